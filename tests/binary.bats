@@ -1,0 +1,23 @@
+#!/usr/bin/env bats
+# What the executable asks of the system that runs it.
+
+load test_helper
+
+@test "needs no shared library beyond the C library, libm, libgcc_s and the loader" {
+  if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
+    skip "a sanitizer build loads the sanitizer runtimes as shared libraries"
+  fi
+  local allowed=' libc.so.6 libm.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2 linux-vdso.so.1 '
+  local needed loaded name
+  needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  loaded=$(ldd "$POINTERS" | awk '{ n = $1; sub(".*/", "", n); print n }')
+  [[ -n $needed && -n $loaded ]]
+  for name in $needed $loaded; do
+    [[ $allowed == *" $name "* ]] || { echo "needs $name"; return 1; }
+  done
+}
+
+@test "is a position-independent executable" {
+  readelf -h "$POINTERS" | grep -Eq '^ *Type: +DYN '
+  readelf -d "$POINTERS" | grep -Eq '\(FLAGS_1\) +Flags: .*\bPIE\b'
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bats
+# What the program prints when standard output can take it.
+
+load test_helper
+
+@test "prints 10, 9.999 and 10 and exits 0 whatever its arguments, input or environment" {
+  local contexts=(
+    '"$POINTERS"'
+    '"$POINTERS" --help -v --version -- -'
+    '"$POINTERS" "two words" "" " leading space" "*"'
+    '"$POINTERS" <&-'
+    '"$POINTERS" </dev/null'
+    'env -i "$POINTERS"'
+  )
+  local context
+  for context in "${contexts[@]}"; do
+    run_capturing "$context"
+    assert_normal_run "$context"
+  done
+}
+
+@test "writes 9.999 with a point even under a locale whose decimal separator is a comma" {
+  command -v localedef >/dev/null || skip "localedef is not installed"
+  [[ -e /usr/share/i18n/locales/de_DE ]] || skip "the de_DE locale source is not installed (package locales)"
+  local locales=$BATS_TEST_TMPDIR/locales
+  mkdir "$locales"
+  localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8"
+  local german=("LOCPATH=$locales" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8)
+
+  # The locale is really in force: a program that honours it writes a comma.
+  [[ $(env "${german[@]}" printf '%g' 9.999) == "9,999" ]]
+
+  run_capturing 'env "${german[@]}" "$POINTERS"'
+  assert_normal_run "under ${german[*]}"
+}
