@@ -21,3 +21,10 @@ load test_helper
   readelf -h "$POINTERS" | grep -Eq '^ *Type: +DYN '
   readelf -d "$POINTERS" | grep -Eq '\(FLAGS_1\) +Flags: .*\bPIE\b'
 }
+
+@test "has no packed relative relocations, which a glibc older than 2.36 cannot load" {
+  if readelf -d "$POINTERS" | grep -q '(RELR)' || readelf -V "$POINTERS" | grep -q GLIBC_ABI_DT_RELR; then
+    echo "the executable uses packed relative relocations"
+    return 1
+  fi
+}
