@@ -5,8 +5,7 @@ load test_helper
 
 @test "hands each line to a pipe in a write of its own, in order" {
   local trace=$BATS_TEST_TMPDIR/trace
-  # LeakSanitizer, in a sanitizer build, cannot run under ptrace.
-  ASAN_OPTIONS=detect_leaks=0 strace -qq -o "$trace" -e trace=write -- "$POINTERS" | cat >"$BATS_TEST_TMPDIR/piped"
+  traced -o "$trace" -e trace=write -- "$POINTERS" | cat >"$BATS_TEST_TMPDIR/piped"
 
   local writes
   writes=$(sed -n 's/^write(1, \(".*"\), [0-9]*) *= [0-9]*$/\1/p' "$trace")

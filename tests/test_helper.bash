@@ -34,3 +34,9 @@ show_run() {
   printf 'stderr:\n'
   cat "$err"
 }
+
+# strace with its arguments, quietly. LeakSanitizer, in a sanitizer build,
+# cannot run under ptrace, so it is turned off for the traced program.
+traced() {
+  ASAN_OPTIONS=detect_leaks=0 strace -qq "$@"
+}

@@ -21,6 +21,28 @@ load test_helper
   done
 }
 
+# The position, among all the program's write calls, of the one that writes
+# line $1 to standard output: a sanitizer runtime makes writes of its own.
+write_call_of_line() {
+  traced -o "$BATS_TEST_TMPDIR/writes" -e trace=write -- "$POINTERS" >/dev/null
+  awk -v line="$1" '/^write\(/ { call++ } /^write\(1,/ && ++lines == line { print call }' \
+    "$BATS_TEST_TMPDIR/writes"
+}
+
+@test "reports a write that fails on any one of the three lines, the last included" {
+  printf 'pointers: write error: Input/output error\n' >"$BATS_TEST_TMPDIR/expected_stderr"
+  local line call context
+  for line in 1 2 3; do
+    call=$(write_call_of_line "$line")
+    context="traced -o /dev/null -e inject=write:error=EIO:when=$call -- \"\$POINTERS\""
+    run_capturing "$context"
+    if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
+      show_run "$context"
+      return 1
+    fi
+  done
+}
+
 @test "exits 1 when neither standard output nor standard error can be written" {
   run_capturing '"$POINTERS" >&- 2>&-'
   ((status == 1)) || { show_run '"$POINTERS" >&- 2>&-'; return 1; }
