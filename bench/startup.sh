@@ -9,9 +9,9 @@
 # binary and environment, unlike wall times), that count over the floor's,
 # median peak resident memory of five runs, and the size of the executable.
 #
-# Every program runs in this script's own environment, which the loader scans
-# at start-up: a cost the same in every row, so a larger environment narrows
-# the ratios and an empty one widens them.
+# Every program runs in this script's own environment. The loader scans it at
+# start-up, a cost the same in every row, so a larger environment narrows the
+# ratios and an empty one widens them; and printf loads the locale LANG names.
 #
 # A benchmark, not a test: it asserts no figure. It fails only if a program
 # cannot be built or run, or prints other bytes than the three lines.
@@ -83,8 +83,8 @@ for row in "${!names[@]}"; do
   sizes[row]=$(stat -c %s "${command[0]}")
 done
 
-printf 'Compiler: %s; C library: %s; environment: %d variables.\n\n' \
-  "$(g++ --version | head -n 1)" "$(getconf GNU_LIBC_VERSION)" "$(compgen -e | wc -l)"
+printf 'Compiler: %s; C library: %s; environment: %d variables, LANG=%s.\n\n' \
+  "$(g++ --version | head -n 1)" "$(getconf GNU_LIBC_VERSION)" "$(compgen -e | wc -l)" "${LANG-}"
 printf '| program | instructions | vs floor | peak RSS (KiB) | executable (bytes) |\n'
 printf '|---|--:|--:|--:|--:|\n'
 for row in "${!names[@]}"; do
