@@ -4,6 +4,17 @@
 
 load test_helper
 
+# Fails, showing what the program did, unless the last run_capturing of the
+# command line $1 exited 1 with the one line "pointers: write error: $2" on
+# standard error.
+assert_write_error() {
+  printf 'pointers: write error: %s\n' "$2" >"$BATS_TEST_TMPDIR/expected_stderr"
+  if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
+    show_run "$1"
+    return 1
+  fi
+}
+
 @test "reports a failed write on standard error and exits 1" {
   local cases=(
     '"$POINTERS" >&-|Bad file descriptor'
@@ -12,12 +23,8 @@ load test_helper
   local case context reason
   for case in "${cases[@]}"; do
     context=${case%|*} reason=${case##*|}
-    printf 'pointers: write error: %s\n' "$reason" >"$BATS_TEST_TMPDIR/expected_stderr"
     run_capturing "$context"
-    if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err" || [[ -s $out ]]; then
-      show_run "$context"
-      return 1
-    fi
+    assert_write_error "$context" "$reason"
   done
 }
 
@@ -30,16 +37,12 @@ write_call_of_line() {
 }
 
 @test "reports a write that fails on any one of the three lines, the last included" {
-  printf 'pointers: write error: Input/output error\n' >"$BATS_TEST_TMPDIR/expected_stderr"
   local line call context
   for line in 1 2 3; do
     call=$(write_call_of_line "$line")
     context="traced -o /dev/null -e inject=write:error=EIO:when=$call -- \"\$POINTERS\""
     run_capturing "$context"
-    if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
-      show_run "$context"
-      return 1
-    fi
+    assert_write_error "$context" "Input/output error"
   done
 }
 
