@@ -1,5 +1,6 @@
-# Shared by the .bats files. POINTERS is the executable under test; CTest
-# sets it, and so can anyone running bats by hand.
+# Shared by the .bats files. POINTERS is the executable under test, and
+# POINTERS_STATIC and POINTERS_SANITIZE are 1 when it is the self-contained or
+# the sanitizer build. CTest sets them; so can anyone running bats by hand.
 
 : "${POINTERS:?set POINTERS to the pointers executable to test}"
 
@@ -22,6 +23,17 @@ run_capturing() {
 assert_normal_run() {
   printf %s "$expected_output" >"$BATS_TEST_TMPDIR/expected"
   if ((status != 0)) || ! cmp -s "$BATS_TEST_TMPDIR/expected" "$out" || [[ -s $err ]]; then
+    show_run "$1"
+    return 1
+  fi
+}
+
+# Fails, showing what the program did, unless the last run_capturing of the
+# command line $1 exited 1 with the one line "pointers: write error: $2" on
+# standard error.
+assert_write_error() {
+  printf 'pointers: write error: %s\n' "$2" >"$BATS_TEST_TMPDIR/expected_stderr"
+  if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
     show_run "$1"
     return 1
   fi

@@ -4,17 +4,6 @@
 
 load test_helper
 
-# Fails, showing what the program did, unless the last run_capturing of the
-# command line $1 exited 1 with the one line "pointers: write error: $2" on
-# standard error.
-assert_write_error() {
-  printf 'pointers: write error: %s\n' "$2" >"$BATS_TEST_TMPDIR/expected_stderr"
-  if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
-    show_run "$1"
-    return 1
-  fi
-}
-
 @test "reports a failed write on standard error and exits 1" {
   local cases=(
     '"$POINTERS" >&-|Bad file descriptor'
