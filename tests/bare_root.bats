@@ -1,0 +1,50 @@
+#!/usr/bin/env bats
+# The program runs in a root directory that holds nothing but what it needs:
+# the executable and, unless it is self-contained, the shared libraries ldd
+# names. A file it opened at run time and the other tests cannot see (locale
+# data, a library loaded late) would be missing here.
+
+load test_helper
+
+setup() {
+  if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
+    skip "a sanitizer runtime reads /proc, which the bare root does not have"
+  fi
+
+  # chroot needs privilege; without it, a user namespace can give it.
+  local way
+  jail=()
+  for way in "chroot" "unshare --map-root-user chroot"; do
+    if $way / true 2>/dev/null; then
+      read -ra jail <<<"$way"
+      break
+    fi
+  done
+  ((${#jail[@]})) || skip "neither chroot nor a user namespace is allowed here"
+
+  root=$BATS_TEST_TMPDIR/root
+  mkdir "$root"
+  cp "$POINTERS" "$root/pointers"
+  if [[ ${POINTERS_STATIC:-} != 1 ]]; then
+    local library
+    for library in $(ldd "$POINTERS" | grep -o '/[^ ]*'); do
+      cp -L --parents "$library" "$root"
+    done
+  fi
+}
+
+# Runs the program in the bare root. LANG names a locale, as in a user's
+# session, so a program that looked up locale data would go looking for it.
+in_bare_root() {
+  LANG=C.UTF-8 "${jail[@]}" "$root" /pointers "$@"
+}
+
+@test "prints 10, 9.999 and 10 and exits 0 in a root holding only what it needs" {
+  run_capturing in_bare_root
+  assert_normal_run "in_bare_root (${jail[*]} $root /pointers)"
+}
+
+@test "reports a closed standard output in a root holding only what it needs" {
+  run_capturing 'in_bare_root >&-'
+  assert_write_error "in_bare_root >&- (${jail[*]} $root /pointers)" "Bad file descriptor"
+}
