@@ -44,8 +44,8 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 default_build=${1:+$(realpath "$1")}
 static_build=${2:+$(realpath "$2")}
 
-# Not under $TMPDIR: valgrind shows each program the path it runs from, and
-# the static C library's start-up copies it, so its length must not vary.
+# Not under $TMPDIR: the static C library's start-up reads the executable's
+# own path and copies it, so the length of that path must not vary.
 work=$(mktemp -d /tmp/pointers-startup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
