@@ -35,6 +35,17 @@ write_call_of_line() {
   done
 }
 
+@test "reports an error the file system gives only when standard output is closed" {
+  # The failure is injected into the close of the output file alone; every
+  # write reaches it.
+  local file
+  file=$(realpath "$BATS_TEST_TMPDIR")/output
+  local context='traced -o /dev/null -P "$file" -e trace=close -e inject=close:error=EIO -- "$POINTERS" >"$file"'
+  run_capturing "$context"
+  assert_write_error "$context" "Input/output error"
+  cmp <(printf %s "$expected_output") "$file"
+}
+
 @test "exits 1 when neither standard output nor standard error can be written" {
   run_capturing '"$POINTERS" >&- 2>&-'
   ((status == 1)) || { show_run '"$POINTERS" >&- 2>&-'; return 1; }
@@ -45,11 +56,22 @@ write_call_of_line() {
   assert_normal_run '"$POINTERS" 2>&-'
 }
 
-@test "is ended by SIGPIPE when the reader of its pipe has gone" {
-  # A pipe whose read end is closed before the program starts, with SIGPIPE
-  # at its default whatever the caller ignores.
-  status=0
+# Runs the command $2... with SIGPIPE set to $1, DEFAULT or IGNORE, whatever
+# the caller had, and its standard output on a pipe whose read end was closed
+# before it started.
+with_reader_gone() {
   perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die;
-           $SIG{PIPE} = "DEFAULT"; exec @ARGV or die' "$POINTERS" 2>"$BATS_TEST_TMPDIR/stderr" || status=$?
-  ((status == 128 + 13)) || { echo "status: $status"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+           $SIG{PIPE} = shift; exec @ARGV or die' "$@"
+}
+
+@test "is ended by SIGPIPE when the reader of its pipe has gone" {
+  run_capturing 'with_reader_gone DEFAULT "$POINTERS"'
+  ((status == 128 + 13)) || { show_run 'with_reader_gone DEFAULT "$POINTERS"'; return 1; }
+}
+
+@test "reports a broken pipe when the reader has gone and SIGPIPE is ignored" {
+  # As it is for a child of a runtime or shell that ignores SIGPIPE: the
+  # write then fails with EPIPE instead of ending the program.
+  run_capturing 'with_reader_gone IGNORE "$POINTERS"'
+  assert_write_error 'with_reader_gone IGNORE "$POINTERS"' "Broken pipe"
 }
