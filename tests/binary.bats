@@ -3,21 +3,24 @@
 
 load test_helper
 
-@test "needs no shared library beyond the C library, libm, libgcc_s and the loader" {
+@test "needs no shared library but the C library and the loader" {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
     skip "the self-contained build needs no shared library at all"
   fi
   if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
     skip "a sanitizer build loads the sanitizer runtimes as shared libraries"
   fi
-  local allowed=' libc.so.6 libm.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2 linux-vdso.so.1 '
-  local needed loaded name
-  needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-  loaded=$(ldd "$POINTERS" | awk '{ n = $1; sub(".*/", "", n); print n }')
-  [[ -n $needed && -n $loaded ]]
-  for name in $needed $loaded; do
-    [[ $allowed == *" $name "* ]] || { echo "needs $name"; return 1; }
-  done
+  # What the executable asks for itself, and all that the loader maps for
+  # it, the vDSO the kernel provides included, each as a sorted list of names.
+  # The loader, mapped as the interpreter, may or may not be asked for too.
+  local needed loaded
+  needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | xargs)
+  loaded=$(ldd "$POINTERS" | awk '{ n = $1; sub(".*/", "", n); print n }' | sort | xargs)
+  if [[ $needed != "ld-linux-x86-64.so.2 libc.so.6" && $needed != libc.so.6 ||
+        $loaded != "ld-linux-x86-64.so.2 libc.so.6 linux-vdso.so.1" ]]; then
+    printf 'needed: %s\nloaded: %s\n' "$needed" "$loaded"
+    return 1
+  fi
 }
 
 @test "needs no shared library and no loader when self-contained" {
