@@ -11,16 +11,23 @@ setup() {
     skip "a sanitizer runtime reads /proc, which the bare root does not have"
   fi
 
-  # chroot needs privilege; without it, a user namespace can give it.
-  local way
+  # chroot needs privilege; without it, a user namespace can give it. Debian
+  # keeps chroot in /usr/sbin, which is not on an ordinary user's PATH.
+  local chroot way output failures=()
+  chroot=$(PATH=$PATH:/usr/sbin:/sbin type -P chroot) || skip "chroot is not installed"
   jail=()
-  for way in "chroot" "unshare --map-root-user chroot"; do
-    if $way / true 2>/dev/null; then
+  for way in "$chroot" "unshare --map-root-user $chroot"; do
+    if output=$($way / true 2>&1); then
       read -ra jail <<<"$way"
       break
     fi
+    failures+=("${output:-$way failed}")
   done
-  ((${#jail[@]})) || skip "neither chroot nor a user namespace is allowed here"
+  if ((${#jail[@]} == 0)); then
+    local reasons
+    reasons=$(printf '%s; ' "${failures[@]}")
+    skip "cannot enter another root directory: ${reasons%; }"
+  fi
 
   root=$BATS_TEST_TMPDIR/root
   mkdir "$root"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one .bats file for CTest and passes its report through.
+#
+#   tests/run_bats.bash BATS FILE
+#
+# A file in which every case skipped tested nothing, so it exits 77, the code
+# CTest is told means skipped: its summary then lists the file as not run
+# instead of counting it passed. A file in which only some cases skipped,
+# those for another kind of build, passes as usual.
+set -uo pipefail
+
+report=$("$1" --tap "$2")
+status=$?
+printf '%s\n' "$report"
+((status == 0)) || exit "$status"
+
+cases=$(sed -n 's/^1\.\.\([0-9]*\)$/\1/p' <<<"$report")
+skipped=$(grep -c '^ok [0-9]* .* # skip' <<<"$report")
+if ((cases > 0 && skipped == cases)); then
+  exit 77
+fi
