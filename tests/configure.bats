@@ -3,13 +3,28 @@
 # not left to fail at link time or when the program runs. CTest sets
 # POINTERS_SOURCE_DIR, CMAKE_COMMAND and CXX, the compiler of the build.
 
-@test "refuses to configure the self-contained build with the sanitizers" {
+# Fails, showing what configuring printed, unless configuring with the
+# arguments $2... fails and says $1, wherever CMake wraps its lines.
+refused_with() {
+  local log=$BATS_TEST_TMPDIR/log
   status=0
-  "${CMAKE_COMMAND:-cmake}" -S "$POINTERS_SOURCE_DIR" -B "$BATS_TEST_TMPDIR/build" \
-    -DPOINTERS_STATIC=ON -DPOINTERS_SANITIZE=ON >"$BATS_TEST_TMPDIR/log" 2>&1 || status=$?
-  if ((status == 0)) || ! grep -q 'POINTERS_STATIC cannot be combined with POINTERS_SANITIZE' "$BATS_TEST_TMPDIR/log"; then
+  "${CMAKE_COMMAND:-cmake}" -S "$POINTERS_SOURCE_DIR" -B "$BATS_TEST_TMPDIR/build" "${@:2}" >"$log" 2>&1 ||
+    status=$?
+  if ((status == 0)) || [[ $(tr -s ' \n' '  ' <"$log") != *"$1"* ]]; then
     echo "status: $status"
-    cat "$BATS_TEST_TMPDIR/log"
+    cat "$log"
     return 1
   fi
+}
+
+@test "refuses to configure the self-contained build with the sanitizers" {
+  refused_with 'POINTERS_STATIC cannot be combined with POINTERS_SANITIZE' \
+    -DPOINTERS_STATIC=ON -DPOINTERS_SANITIZE=ON
+}
+
+@test "refuses to configure with libc++ that cannot be built with, naming its packages" {
+  command -v clang++ >/dev/null || skip "clang++ is not installed"
+  # -nostdinc++ hides libc++'s headers, as when its packages are missing.
+  CXX=clang++ refused_with 'cannot build a program with it. On Debian and Ubuntu it comes with libc++-' \
+    "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -nostdinc++"
 }
