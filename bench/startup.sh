@@ -5,9 +5,10 @@
 #
 # BUILD_DIR holds a default build of pointers, STATIC_BUILD_DIR a
 # self-contained one (-DPOINTERS_STATIC=ON); the script makes a Release build
-# of each one it is not given.
+# of each one it is not given. It also builds both with clang++ and LLVM's
+# C++ library, libc++, where those are installed, and says so where not.
 #
-# Rows: the two builds; the same main.cpp built the way a tutorial would
+# Rows: the builds; the same main.cpp built the way a tutorial would
 # (g++ -O2, C++ library shared); coreutils printf; the floor, a C program
 # making the same three write(2) calls (floor.c); and that C program linked
 # statically, the least any program on this C library can cost.
@@ -72,20 +73,38 @@ make_build() {
 [[ -n $default_build ]] || make_build "${default_build:=$work/build}"
 [[ -n $static_build ]] || make_build "${static_build:=$work/build-static}" -DPOINTERS_STATIC=ON
 
+libcxx_left_out=
+if ! command -v clang++ >/dev/null; then
+  libcxx_left_out="clang++ is not installed"
+elif ! CXX=clang++ make_build "$work/build-libcxx" -DCMAKE_CXX_FLAGS=-stdlib=libc++ ||
+  ! CXX=clang++ make_build "$work/build-static-libcxx" -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DPOINTERS_STATIC=ON; then
+  libcxx_left_out="clang++ could not build with libc++, as CMake said above"
+fi
+
 gcc -O2 -o "$work/trace" "$bench_dir/trace.c"
 mkdir "$work/run"
 cd "$work/run"
 cp "$default_build/pointers" pointers
 cp "$static_build/pointers" pointers-static
+if [[ -z $libcxx_left_out ]]; then
+  cp "$work/build-libcxx/pointers" pointers-libcxx
+  cp "$work/build-static-libcxx/pointers" pointers-static-libcxx
+fi
 g++ -O2 -o tutorial "$source_dir/main.cpp"
 cp "$(type -P printf)" printf
 gcc -O2 -o floor "$bench_dir/floor.c"
 gcc -O2 -static -o floor-static "$bench_dir/floor.c"
 
-rows=(pointers pointers-static tutorial printf floor floor-static)
-names=("pointers" "pointers, self-contained (POINTERS_STATIC)" "g++ -O2 main.cpp"
-  "coreutils printf" "floor: three write(2) calls in C" "the same C program linked statically")
-floor_row=4
+rows=(pointers pointers-static)
+names=("pointers" "pointers, self-contained (POINTERS_STATIC)")
+if [[ -z $libcxx_left_out ]]; then
+  rows+=(pointers-libcxx pointers-static-libcxx)
+  names+=("pointers, clang++ and libc++" "pointers, self-contained, clang++ and libc++")
+fi
+floor_row=$((${#rows[@]} + 2))
+rows+=(tutorial printf floor floor-static)
+names+=("g++ -O2 main.cpp" "coreutils printf" "floor: three write(2) calls in C"
+  "the same C program linked statically")
 
 # Sets command to the command line of row $1.
 command_of_row() {
@@ -191,11 +210,14 @@ if ((exact)); then
 else
   counter="callgrind ($("$valgrind" --version))"
 fi
-printf 'Compiler: %s; C library: glibc %s; %s; CPU: %s.\n' \
-  "$(g++ --version | head -n 1)" "$(getconf GNU_LIBC_VERSION | cut -d ' ' -f 2)" "$(uname -sr)" \
+compilers=$(g++ --version | head -n 1)
+[[ -n $libcxx_left_out ]] || compilers+=", $(clang++ --version | head -n 1)"
+printf 'Compilers: %s; C library: glibc %s; %s; CPU: %s.\n' \
+  "$compilers" "$(getconf GNU_LIBC_VERSION | cut -d ' ' -f 2)" "$(uname -sr)" \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 printf 'Instructions counted by %s. Time: hyperfine %s, %s rounds of %s runs of each after %s warm-up runs.\n\n' \
   "$counter" "$(hyperfine --version | cut -d ' ' -f 2)" "$rounds" "$timed_runs" "$warmup_runs"
+[[ -z $libcxx_left_out ]] || printf 'The rows for the builds with libc++ are left out: %s.\n\n' "$libcxx_left_out"
 printf '| program | instructions, empty environment | vs floor | instructions, PATH and LANG | vs floor '
 printf '| peak RSS (KiB) | executable (bytes) | time (ms), median of each round | vs floor |\n'
 printf '|---|--:|--:|--:|--:|--:|--:|--:|--:|\n'
