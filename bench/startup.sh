@@ -20,7 +20,8 @@
 #   trace.c counts them by stepping each program one instruction at a time,
 #   which takes minutes, and a second table sets callgrind's counts beside
 #   those;
-# - peak resident memory in the empty environment, median of five runs;
+# - peak resident memory in the empty environment: the median of nine runs,
+#   and the lowest and highest, for it varies from run to run;
 # - the size of the executable;
 # - wall-clock time: hyperfine times every row in each of several rounds, with
 #   no shell between and warm-up runs first; the column gives the lowest and
@@ -42,7 +43,7 @@ if [[ ${1:-} == --exact ]]; then
 fi
 
 expected=$'10\n9.999\n10\n'
-peak_runs=5
+peak_runs=9
 rounds=5
 timed_runs=400
 warmup_runs=50
@@ -131,11 +132,14 @@ instructions() {
   fi
 }
 
+# Peak memory of the command line $@: "median (lowest–highest)" of its runs.
 peak_kib() {
   local run
   for ((run = 0; run < peak_runs; run++)); do
     env -i "$work/trace" peak "$@"
-  done | sort -n | sed -n "$((peak_runs / 2 + 1))p"
+  done | sort -n | awk -v runs="$peak_runs" '
+    NR == 1 { low = $1 } NR == int(runs / 2) + 1 { median = $1 } { high = $1 }
+    END { if (NR == runs) print median " (" low "–" high ")" }'
 }
 
 fail() {
@@ -219,7 +223,7 @@ printf 'Instructions counted by %s. Time: hyperfine %s, %s rounds of %s runs of 
   "$counter" "$(hyperfine --version | cut -d ' ' -f 2)" "$rounds" "$timed_runs" "$warmup_runs"
 [[ -z $libcxx_left_out ]] || printf 'The rows for the builds with libc++ are left out: %s.\n\n' "$libcxx_left_out"
 printf '| program | instructions, empty environment | vs floor | instructions, PATH and LANG | vs floor '
-printf '| peak RSS (KiB) | executable (bytes) | time (ms), median of each round | vs floor |\n'
+printf '| peak RSS (KiB), median (range) | executable (bytes) | time (ms), median of each round | vs floor |\n'
 printf '|---|--:|--:|--:|--:|--:|--:|--:|--:|\n'
 for row in "${!rows[@]}"; do
   printf '| %s ' "${names[row]}"
