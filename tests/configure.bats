@@ -22,7 +22,7 @@ refused_with() {
     -DPOINTERS_STATIC=ON -DPOINTERS_SANITIZE=ON
 }
 
-@test "refuses to configure with libc++ that cannot be built with, naming its packages" {
+@test "refuses to configure a libc++ build that cannot use libc++, naming its packages" {
   command -v clang++ >/dev/null || skip "clang++ is not installed"
   # -nostdinc++ hides libc++'s headers, as when its packages are missing.
   CXX=clang++ refused_with 'cannot build a program with it. On Debian and Ubuntu it comes with libc++-' \
