@@ -3,7 +3,7 @@
 
 load test_helper
 
-@test "prints 10, 9.999 and 10 and exits 0 whatever its arguments, input or environment" {
+@test "prints 10, 9.999 and 10 and exits 0 whatever its arguments, input, environment or buffering" {
   local contexts=(
     '"$POINTERS"'
     '"$POINTERS" --help -v --version -- -'
@@ -11,11 +11,25 @@ load test_helper
     '"$POINTERS" <&-'
     '"$POINTERS" </dev/null'
     'env -i "$POINTERS"'
+    'stdbuf -oL "$POINTERS"'
+    'stdbuf -o0 "$POINTERS"'
   )
   local context
   for context in "${contexts[@]}"; do
     run_capturing "$context"
     assert_normal_run "$context"
+  done
+}
+
+@test "prints 10, 9.999 and 10 on a terminal and exits 0" {
+  local contexts=(
+    '"$on_terminal" "$POINTERS"'
+    '"$on_terminal" stdbuf -o0 "$POINTERS"'
+  )
+  local context
+  for context in "${contexts[@]}"; do
+    run_capturing "$context"
+    assert_normal_run "$context" "$expected_on_terminal"
   done
 }
 

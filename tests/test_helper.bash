@@ -1,11 +1,23 @@
 # Shared by the .bats files. POINTERS is the executable under test, and
 # POINTERS_STATIC and POINTERS_SANITIZE are 1 when it is the self-contained or
-# the sanitizer build. CTest sets them; so can anyone running bats by hand.
+# the sanitizer build. ON_TERMINAL is the build's tests/on_terminal.cpp, which
+# runs a program with its standard output on a terminal; it is looked for
+# beside POINTERS when not set. CTest sets them all; so can anyone running
+# bats by hand.
 
 : "${POINTERS:?set POINTERS to the pointers executable to test}"
+on_terminal=${ON_TERMINAL:-$(dirname "$POINTERS")/on_terminal}
 
-# The whole of a successful run's standard output, byte for byte.
+# stdbuf sets how standard output is buffered through a library it has the
+# loader preload. A sanitizer runtime refuses to start when a library is
+# loaded before it, unless told not to check; nothing else changes.
+export ASAN_OPTIONS=verify_asan_link_order=0
+
+# The whole of a successful run's standard output, byte for byte, and the
+# same as a terminal shows it, each newline turned into a carriage return and
+# a line feed.
 expected_output=$'10\n9.999\n10\n'
+expected_on_terminal=$'10\r\n9.999\r\n10\r\n'
 
 # Runs a shell command line, in which "$POINTERS" names the program, with its
 # standard output and standard error caught in files. Redirections inside the
@@ -18,10 +30,10 @@ run_capturing() {
 }
 
 # Fails, showing what the program did, unless the last run_capturing of the
-# command line $1 wrote exactly the expected bytes, nothing on standard error,
-# and exited 0.
+# command line $1 wrote exactly the bytes $2 (by default the expected output),
+# nothing on standard error, and exited 0.
 assert_normal_run() {
-  printf %s "$expected_output" >"$BATS_TEST_TMPDIR/expected"
+  printf %s "${2-$expected_output}" >"$BATS_TEST_TMPDIR/expected"
   if ((status != 0)) || ! cmp -s "$BATS_TEST_TMPDIR/expected" "$out" || [[ -s $err ]]; then
     show_run "$1"
     return 1
@@ -47,8 +59,14 @@ show_run() {
   cat "$err"
 }
 
-# strace with its arguments, quietly. LeakSanitizer, in a sanitizer build,
-# cannot run under ptrace, so it is turned off for the traced program.
-traced() {
-  ASAN_OPTIONS=detect_leaks=0 strace -qq "$@"
+# strace, quietly, as a command to put before its own arguments.
+# LeakSanitizer, in a sanitizer build, cannot run under ptrace, so it is
+# turned off for the traced program.
+traced=(env "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0" strace -qq)
+
+# Skips the test where stdbuf cannot change how standard output is buffered.
+needs_stdbuf() {
+  if [[ ${POINTERS_STATIC:-} == 1 ]]; then
+    skip "a self-contained build loads no shared library, so it ignores the one stdbuf preloads"
+  fi
 }

@@ -4,34 +4,57 @@
 
 load test_helper
 
-@test "reports a failed write on standard error and exits 1" {
+# Fails unless each of the ways below that standard output can fail is
+# reported. In each command line $buffering, unset or a stdbuf command, sets
+# how standard output is buffered.
+assert_failed_writes_reported() {
   local cases=(
-    '"$POINTERS" >&-|Bad file descriptor'
-    '"$POINTERS" >/dev/full|No space left on device'
+    '$buffering "$POINTERS" >&-|Bad file descriptor'
+    '$buffering "$POINTERS" >/dev/full|No space left on device'
+    '"$on_terminal" --hung-up $buffering "$POINTERS"|Input/output error'
   )
   local case context reason
   for case in "${cases[@]}"; do
     context=${case%|*} reason=${case##*|}
     run_capturing "$context"
-    assert_write_error "$context" "$reason"
+    assert_write_error "$context, buffering=${buffering-}" "$reason"
   done
 }
 
-# The position, among all the program's write calls, of the one that writes
-# line $1 to standard output: a sanitizer runtime makes writes of its own.
-write_call_of_line() {
-  traced -o "$BATS_TEST_TMPDIR/writes" -e trace=write -- "$POINTERS" >/dev/null
-  awk -v line="$1" '/^write\(/ { call++ } /^write\(1,/ && ++lines == line { print call }' \
-    "$BATS_TEST_TMPDIR/writes"
+# Fails unless the program reports a failed write whichever one of its writes
+# to standard output fails, on a pipe and on a terminal, with $buffering as
+# above.
+assert_each_write_can_fail() {
+  local trace=$BATS_TEST_TMPDIR/writes program context calls call
+  for context in '$buffering "${program[@]}"' '"$on_terminal" $buffering "${program[@]}"'; do
+    program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
+    eval "$context" >/dev/null
+    # Each write's position among all the program's write calls: a sanitizer
+    # runtime makes writes of its own.
+    calls=$(awk '/^write\(/ { call++ } /^write\(1,/ { print call }' "$trace")
+    [[ -n $calls ]] || { echo "no write to standard output: $context"; return 1; }
+    for call in $calls; do
+      program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
+      run_capturing "$context"
+      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error"
+    done
+  done
 }
 
-@test "reports a write that fails on any one of the three lines, the last included" {
-  local line call context
-  for line in 1 2 3; do
-    call=$(write_call_of_line "$line")
-    context="traced -o /dev/null -e inject=write:error=EIO:when=$call -- \"\$POINTERS\""
-    run_capturing "$context"
-    assert_write_error "$context" "Input/output error"
+@test "reports a failed write on standard error and exits 1" {
+  assert_failed_writes_reported
+}
+
+@test "reports a write that fails on any one of the three lines, on a pipe or a terminal" {
+  assert_each_write_can_fail
+}
+
+@test "reports a failed write when standard output is line-buffered or unbuffered" {
+  needs_stdbuf
+  local buffering
+  for buffering in "stdbuf -oL" "stdbuf -o0"; do
+    assert_failed_writes_reported
+    assert_each_write_can_fail
   done
 }
 
@@ -40,15 +63,18 @@ write_call_of_line() {
   # write reaches it.
   local file
   file=$(realpath "$BATS_TEST_TMPDIR")/output
-  local context='traced -o /dev/null -P "$file" -e trace=close -e inject=close:error=EIO -- "$POINTERS" >"$file"'
+  local context='"${traced[@]}" -o /dev/null -P "$file" -e trace=close -e inject=close:error=EIO -- "$POINTERS" >"$file"'
   run_capturing "$context"
   assert_write_error "$context" "Input/output error"
   cmp <(printf %s "$expected_output") "$file"
 }
 
 @test "exits 1 when neither standard output nor standard error can be written" {
-  run_capturing '"$POINTERS" >&- 2>&-'
-  ((status == 1)) || { show_run '"$POINTERS" >&- 2>&-'; return 1; }
+  local context
+  for context in '"$POINTERS" >&- 2>&-' '"$on_terminal" --hung-up --stderr "$POINTERS"'; do
+    run_capturing "$context"
+    ((status == 1)) || { show_run "$context"; return 1; }
+  done
 }
 
 @test "prints the normal output and exits 0 with standard error closed" {
