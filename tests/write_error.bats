@@ -84,10 +84,11 @@ assert_each_write_can_fail() {
 
 # Runs the command $2... with SIGPIPE set to $1, DEFAULT or IGNORE, whatever
 # the caller had, and its standard output on a pipe whose read end was closed
-# before it started.
+# before it started. The block form of exec runs the command as the words it
+# is given; given one word, the plain form would split it at its spaces.
 with_reader_gone() {
   perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die;
-           $SIG{PIPE} = shift; exec @ARGV or die' "$@"
+           $SIG{PIPE} = shift; exec { $ARGV[0] } @ARGV or die' "$@"
 }
 
 @test "is ended by SIGPIPE when the reader of its pipe has gone" {
