@@ -24,7 +24,12 @@ refused_with() {
 
 @test "refuses to configure a libc++ build that cannot use libc++, naming its packages" {
   command -v clang++ >/dev/null || skip "clang++ is not installed"
-  # -nostdinc++ hides libc++'s headers, as when its packages are missing.
+  # As where libc++'s packages are missing: -nostdinc++ hides its headers,
+  # and the directory searched first for libraries holds a libc++ that asks
+  # for a library there is none of, so that nothing links with it.
+  local missing=$BATS_TEST_TMPDIR/missing
+  mkdir "$missing"
+  echo 'INPUT(-lc++-is-not-installed)' | tee "$missing/libc++.so" >"$missing/libc++.a"
   CXX=clang++ refused_with 'cannot build a program with it. On Debian and Ubuntu it comes with libc++-' \
-    "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -nostdinc++"
+    "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -nostdinc++ -L$(printf %q "$missing")"
 }
