@@ -13,17 +13,9 @@ setup() {
 
   # chroot needs privilege; without it, a user namespace can give it. Debian
   # keeps chroot in /usr/sbin, which is not on an ordinary user's PATH.
-  local chroot way output failures=()
+  local chroot failures=()
   chroot=$(PATH=$PATH:/usr/sbin:/sbin type -P chroot) || skip "chroot is not installed"
-  jail=()
-  for way in "$chroot" "unshare --map-root-user $chroot"; do
-    if output=$($way / true 2>&1); then
-      read -ra jail <<<"$way"
-      break
-    fi
-    failures+=("${output:-$way failed}")
-  done
-  if ((${#jail[@]} == 0)); then
+  if ! enters_root "$chroot" && ! enters_root unshare --map-root-user "$chroot"; then
     local reasons
     reasons=$(printf '%s; ' "${failures[@]}")
     skip "cannot enter another root directory: ${reasons%; }"
@@ -33,11 +25,25 @@ setup() {
   mkdir "$root"
   cp "$POINTERS" "$root/pointers"
   if [[ ${POINTERS_STATIC:-} != 1 ]]; then
-    local library
-    for library in $(ldd "$POINTERS" | grep -o '/[^ ]*'); do
+    local libraries library
+    mapfile -t libraries < <(ldd "$POINTERS" | grep -o '/[^ ]*')
+    for library in "${libraries[@]}"; do
       cp -L --parents "$library" "$root"
     done
   fi
+}
+
+# Sets jail to the command $@ if it can run a command in another root
+# directory, given the directory and the command after it. If it cannot, adds
+# what it said to failures and fails.
+enters_root() {
+  local output
+  if output=$("$@" / true 2>&1); then
+    jail=("$@")
+    return 0
+  fi
+  failures+=("${output:-$* failed}")
+  return 1
 }
 
 # Runs the program in the bare root. LANG names a locale, as in a user's

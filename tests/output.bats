@@ -3,7 +3,7 @@
 
 load test_helper
 
-@test "prints 10, 9.999 and 10 and exits 0 whatever its arguments, input, environment or buffering" {
+@test "prints 10, 9.999 and 10 and exits 0 whatever its arguments, input, environment, buffering or standard error" {
   local contexts=(
     '"$POINTERS"'
     '"$POINTERS" --help -v --version -- -'
@@ -11,6 +11,7 @@ load test_helper
     '"$POINTERS" <&-'
     '"$POINTERS" </dev/null'
     'env -i "$POINTERS"'
+    '"$POINTERS" 2>&-'
     'stdbuf -oL "$POINTERS"'
     'stdbuf -o0 "$POINTERS"'
   )

@@ -77,11 +77,6 @@ assert_each_write_can_fail() {
   done
 }
 
-@test "prints the normal output and exits 0 with standard error closed" {
-  run_capturing '"$POINTERS" 2>&-'
-  assert_normal_run '"$POINTERS" 2>&-'
-}
-
 # Runs the command $2... with SIGPIPE set to $1, DEFAULT or IGNORE, whatever
 # the caller had, and its standard output on a pipe whose read end was closed
 # before it started. The block form of exec runs the command as the words it
