@@ -3,8 +3,9 @@
 
      trace peak PROGRAM [ARGUMENT...]
        Peak resident memory in KiB: the kernel's high-water mark, VmHWM, read
-       as the program exits. A child's exit status would also count the pages
-       of the process that started it, as they were before exec.
+       as the program exits. The resource usage the kernel reports for a
+       child (ru_maxrss) would also count the pages of the process that
+       started it, as they were before exec.
 
      trace count PROGRAM [ARGUMENT...]
        The instructions the program executed, from the first one after exec,
@@ -31,9 +32,14 @@
 static pid_t start_traced(char **argv, int fixed_addresses) {
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0 ||
-        (fixed_addresses && personality(ADDR_NO_RANDOMIZE) < 0) ||
+    /* Closed at exec, so that the program gets only the descriptors it was
+       given; its copy as standard output stays open. Randomisation is turned
+       off in addition to whatever personality the program was started with. */
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int current = personality(0xffffffff);
+    if (null < 0 || dup2(null, 1) < 0 || current < 0 ||
+        (fixed_addresses &&
+         personality((unsigned long)current | ADDR_NO_RANDOMIZE) < 0) ||
         ptrace(PTRACE_TRACEME, 0, 0, 0) < 0)
       _exit(126);
     execv(argv[0], argv);
@@ -49,7 +55,8 @@ static pid_t start_traced(char **argv, int fixed_addresses) {
 
 static long peak_kib(char **argv) {
   pid_t pid = start_traced(argv, 0);
-  if (pid < 0 || ptrace(PTRACE_SETOPTIONS, pid, 0, (void *)PTRACE_O_TRACEEXIT) < 0)
+  if (pid < 0 ||
+      ptrace(PTRACE_SETOPTIONS, pid, 0, (void *)PTRACE_O_TRACEEXIT) < 0)
     return -1;
   long peak = -1;
   int status = -1, signal = 0;
