@@ -10,6 +10,7 @@ load test_helper
 assert_writes() {
   local trace=$BATS_TEST_TMPDIR/trace piped=$BATS_TEST_TMPDIR/piped
   local program row context expected writes
+  # shellcheck disable=SC2034 # run by the rows' command lines
   program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
   for row in "$@"; do
     context=${row%%|*} expected=${row#*|}

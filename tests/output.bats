@@ -30,6 +30,7 @@ load test_helper
   local context
   for context in "${contexts[@]}"; do
     run_capturing "$context"
+    # shellcheck disable=SC2154 # set by test_helper
     assert_normal_run "$context" "$expected_on_terminal"
   done
 }

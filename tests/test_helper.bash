@@ -4,6 +4,7 @@
 # runs a program with its standard output on a terminal; it is looked for
 # beside POINTERS when not set. CTest sets them all; so can anyone running
 # bats by hand.
+# shellcheck disable=SC2034 # the variables set here are read by the .bats files
 
 : "${POINTERS:?set POINTERS to the pointers executable to test}"
 on_terminal=${ON_TERMINAL:-$(dirname "$POINTERS")/on_terminal}

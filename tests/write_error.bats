@@ -34,6 +34,7 @@ assert_each_write_can_fail() {
     calls=$(awk '/^write\(/ { call++ } /^write\(1,/ { print call }' "$trace")
     [[ -n $calls ]] || { echo "no write to standard output: $context"; return 1; }
     for call in $calls; do
+      # shellcheck disable=SC2034 # run by the command line $context
       program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
       run_capturing "$context"
       assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error"
@@ -66,6 +67,7 @@ assert_each_write_can_fail() {
   local context='"${traced[@]}" -o /dev/null -P "$file" -e trace=close -e inject=close:error=EIO -- "$POINTERS" >"$file"'
   run_capturing "$context"
   assert_write_error "$context" "Input/output error"
+  # shellcheck disable=SC2154 # set by test_helper
   cmp <(printf %s "$expected_output") "$file"
 }
 
