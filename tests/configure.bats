@@ -20,9 +20,9 @@ configure() {
 # Fails, showing what configuring printed, unless it $1 ("failed" or
 # "succeeded") and said $2, wherever CMake wraps its lines.
 assert_configure() {
-  local failed=$((status != 0))
-  if [[ $1 != "$([[ $failed == 1 ]] && echo failed || echo succeeded)" ||
-        $(tr -s ' \n' '  ' <"$log") != *"$2"* ]]; then
+  local outcome=succeeded
+  ((status == 0)) || outcome=failed
+  if [[ $outcome != "$1" || $(tr -s ' \n' '  ' <"$log") != *"$2"* ]]; then
     echo "status: $status"
     cat "$log"
     return 1
