@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The pointers authors
+// SPDX-License-Identifier: CC0-1.0
+
 // pointers: a worked example of pointers.
 //
 // It keeps an int and a double in locals, points three pointers at them (two

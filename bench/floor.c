@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The pointers authors
+   SPDX-License-Identifier: CC0-1.0 */
+
 /* floor: the least a dynamically linked program on this C library can do to
    print the three lines, three write(2) calls and nothing else. The
    benchmark sets every other program's start-up cost against it. */

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # Start-up cost of pointers beside what else could print the same three lines.
 #
 #   bench/startup.sh [--exact] [BUILD=DIRECTORY]...

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The pointers authors
+   SPDX-License-Identifier: CC0-1.0 */
+
 /* trace: runs a program from exec to exit under ptrace, with its standard
    output sent to /dev/null, and prints one figure about the run.
 

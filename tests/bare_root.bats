@@ -1,4 +1,7 @@
 #!/usr/bin/env bats
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # The program runs in a root directory that holds nothing but what it needs:
 # the executable and, unless it is self-contained, the shared libraries ldd
 # names. A file it opened at run time and the other tests cannot see (locale

@@ -1,4 +1,7 @@
 #!/usr/bin/env bats
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # Build configurations that cannot work are refused when they are configured,
 # not left to fail at link time or when the program runs, and a probe that
 # failed checks again once its cause is gone. CTest sets POINTERS_SOURCE_DIR,

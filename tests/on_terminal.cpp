@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The pointers authors
+// SPDX-License-Identifier: CC0-1.0
+
 // on_terminal: runs a program with its standard output on a new
 // pseudo-terminal, as when it is run in a terminal window or over ssh.
 //

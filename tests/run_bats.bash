@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # Runs one .bats file for CTest and passes its report through.
 #
 #   tests/run_bats.bash BATS FILE

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # Shared by the .bats files. POINTERS is the executable under test, and
 # POINTERS_STATIC and POINTERS_SANITIZE are 1 when it is the self-contained or
 # the sanitizer build. ON_TERMINAL is the build's tests/on_terminal.cpp, which

@@ -1,4 +1,7 @@
 #!/usr/bin/env bats
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
 # The benchmark's instrument, bench/trace.c: it counts every instruction of
 # the program it runs, and runs that program as it was given, with nothing of
 # its own left behind. CTest sets POINTERS_SOURCE_DIR.
