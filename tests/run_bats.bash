@@ -12,6 +12,11 @@
 # those for another kind of build, passes as usual.
 set -uo pipefail
 
+if ! command -v "$1" >/dev/null; then
+  echo "run_bats: bats is not installed, and every test needs it; on Debian and Ubuntu it is the package bats" >&2
+  exit 1
+fi
+
 report=$("$1" --tap "$2")
 status=$?
 printf '%s\n' "$report"
