@@ -238,17 +238,19 @@ round_ratios() {
 }
 
 if ((exact)); then
-  counter="single-stepping each program under ptrace, address-space randomisation off"
+  counter="counted by single-stepping each program under ptrace, address-space randomisation off"
 else
-  counter="callgrind ($("$valgrind" --version))"
+  counter="counted by callgrind ($("$valgrind" --version))"
 fi
-compilers=$(g++ --version | head -n 1)
-[[ -n $libcxx_left_out ]] || compilers+=", $(clang++ --version | head -n 1)"
-printf 'Compilers: %s; C library: glibc %s; %s; CPU: %s.\n' \
-  "$compilers" "$(getconf GNU_LIBC_VERSION | cut -d ' ' -f 2)" "$(uname -sr)" \
-  "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-printf 'Instructions counted by %s. Time: hyperfine %s, %s rounds of %s runs of each after %s warm-up runs.\n\n' \
-  "$counter" "$(hyperfine --version | cut -d ' ' -f 2)" "$rounds" "$timed_runs" "$warmup_runs"
+# What the run ran on, as a list of its own above the tables.
+printf -- '- Compilers: %s' "$(g++ --version | head -n 1)"
+[[ -n $libcxx_left_out ]] || printf '; %s' "$(clang++ --version | head -n 1)"
+printf '\n- C library: glibc %s\n' "$(getconf GNU_LIBC_VERSION | cut -d ' ' -f 2)"
+printf -- '- Kernel: %s\n' "$(uname -sr)"
+printf -- '- CPU: %s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+printf -- '- Instructions: %s\n' "$counter"
+printf -- '- Time: hyperfine %s, %s rounds of %s runs of each after %s warm-up runs\n\n' \
+  "$(hyperfine --version | cut -d ' ' -f 2)" "$rounds" "$timed_runs" "$warmup_runs"
 [[ -z $libcxx_left_out ]] || printf 'The rows for the builds with libc++ are left out: %s.\n\n' "$libcxx_left_out"
 printf '| program | instructions, empty environment | vs floor | instructions, PATH and LANG | vs floor '
 printf '| peak RSS (KiB), median (range) | executable (bytes) | time (ms), median of each round | vs floor |\n'
