@@ -5,12 +5,11 @@
 # The debugger tour, doc/tour.gdb, run as the README shows it: on a build
 # with debugging information it finds ptr1 and ptr3 holding the address of
 # i, ptr2 that of d, and the program printing 42, 9.999 and 42 once 42 is
-# written through ptr3. CTest sets POINTERS_SOURCE_DIR and
+# written through ptr3. CTest sets POINTERS, POINTERS_SOURCE_DIR and
 # POINTERS_BUILD_TYPE.
 
-load test_helper
-
 setup() {
+  : "${POINTERS:?set POINTERS to the pointers executable to test}"
   : "${POINTERS_SOURCE_DIR:?set POINTERS_SOURCE_DIR to the source directory of pointers}"
   if [[ ${POINTERS_BUILD_TYPE:-} != Debug ]]; then
     skip "the tour needs a build with debugging information (-DCMAKE_BUILD_TYPE=Debug), not ${POINTERS_BUILD_TYPE:-an optimised one}"
