@@ -6,22 +6,26 @@
 
 load test_helper
 
-@test "needs no shared library but the C library and the loader" {
+@test "needs no shared library but the C library and the loader, and the sanitizer runtimes when built with them" {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
     skip "the self-contained build needs no shared library at all"
   fi
-  if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
-    skip "a sanitizer build loads the sanitizer runtimes as shared libraries"
-  fi
-  # What the executable asks for itself, and all that the loader maps for
-  # it, the vDSO the kernel provides included, each as a sorted list of names.
-  # The loader, mapped as the interpreter, may or may not be asked for too.
-  local needed loaded
-  needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | xargs)
+  # What the executable asks for itself, the loader left out (it is mapped
+  # as the interpreter, whether asked for or not), as a sorted list of names
+  # without their versions; and, but for a sanitizer build, whose runtimes
+  # bring libraries of their own, all that the loader maps for it, the vDSO
+  # the kernel provides included.
+  local needed loaded expected=libc
+  needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\.so[.0-9]*\]$/\1/p' |
+    grep -v '^ld-linux' | sort | xargs)
   loaded=$(ldd "$POINTERS" | awk '{ n = $1; sub(".*/", "", n); print n }' | sort | xargs)
-  if [[ $needed != "ld-linux-x86-64.so.2 libc.so.6" && $needed != libc.so.6 ||
-        $loaded != "ld-linux-x86-64.so.2 libc.so.6 linux-vdso.so.1" ]]; then
-    printf 'needed: %s\nloaded: %s\n' "$needed" "$loaded"
+  [[ ${POINTERS_SANITIZE:-} != 1 ]] || expected="libasan libc libubsan"
+  if [[ $needed != "$expected" ]]; then
+    printf 'needed: %s\nexpected: %s\n' "$needed" "$expected"
+    return 1
+  fi
+  if [[ ${POINTERS_SANITIZE:-} != 1 && $loaded != "ld-linux-x86-64.so.2 libc.so.6 linux-vdso.so.1" ]]; then
+    printf 'loaded: %s\n' "$loaded"
     return 1
   fi
 }
@@ -51,6 +55,18 @@ load test_helper
   fi
   if readelf -d "$POINTERS" | grep -q '(RELR)' || readelf -V "$POINTERS" | grep -q GLIBC_ABI_DT_RELR; then
     echo "the executable uses packed relative relocations"
+    return 1
+  fi
+}
+
+@test "packs its relative relocations when self-contained, where configuring said it would" {
+  if [[ ${POINTERS_STATIC:-} != 1 ]]; then
+    skip "only the self-contained build packs its relocations"
+  fi
+  local packed=0
+  ! readelf -d "$POINTERS" | grep -q '(RELR)' || packed=1
+  if [[ $packed != "${POINTERS_PACKED_RELOCATIONS:-}" ]]; then
+    echo "packed relative relocations: $packed; configuring said: ${POINTERS_PACKED_RELOCATIONS:-nothing}"
     return 1
   fi
 }

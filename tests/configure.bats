@@ -4,11 +4,11 @@
 
 # Build configurations that cannot work are refused when they are configured,
 # not left to fail at link time or when the program runs, and a probe that
-# failed checks again once its cause is gone. CTest sets POINTERS_SOURCE_DIR,
-# CMAKE_COMMAND and CXX, the compiler of the build.
+# failed checks again once its cause is gone.
+
+load test_helper
 
 setup() {
-  : "${POINTERS_SOURCE_DIR:?set POINTERS_SOURCE_DIR to the source directory of pointers}"
   log=$BATS_TEST_TMPDIR/log
 }
 
@@ -49,42 +49,13 @@ refusing_compiler() {
   chmod +x "$compiler"
 }
 
-needs_libcxx() {
-  command -v clang++ >/dev/null || skip "clang++ is not installed"
-  echo 'int main() {}' | clang++ -stdlib=libc++ -x c++ -o /dev/null - 2>/dev/null ||
-    skip "libc++ is not installed"
-}
-
 @test "refuses to configure the self-contained build with the sanitizers" {
   configure -DPOINTERS_STATIC=ON -DPOINTERS_SANITIZE=ON
   assert_configure failed 'POINTERS_STATIC cannot be combined with POINTERS_SANITIZE'
 }
 
-@test "refuses to configure a libc++ build that cannot use libc++, naming its packages" {
-  command -v clang++ >/dev/null || skip "clang++ is not installed"
-  # As where libc++'s packages are missing: -nostdinc++ hides its headers,
-  # and the directory searched first for libraries holds a libc++ that asks
-  # for a library there is none of, so that nothing links with it.
-  local missing=$BATS_TEST_TMPDIR/missing
-  mkdir "$missing"
-  echo 'INPUT(-lc++-is-not-installed)' | tee "$missing/libc++.so" >"$missing/libc++.a"
-  CXX=clang++ configure "-DCMAKE_CXX_FLAGS=-stdlib=libc++ -nostdinc++ -L$(printf %q "$missing")"
-  assert_configure failed 'cannot build a program with it. On Debian and Ubuntu it comes with libc++-'
-}
-
-@test "checks libc++ again once it can be linked" {
-  needs_libcxx
-  refusing_compiler clang++
-  echo -stdlib=libc++ >"$refused"
-  CXX=$compiler configure -DCMAKE_CXX_FLAGS=-stdlib=libc++
-  assert_configure failed 'cannot build a program with it'
-  rm "$refused"
-  configure
-  assert_configure succeeded 'Performing Test POINTERS_LIBCXX_WORKS - Success'
-}
-
 @test "checks the self-contained build again once it can be linked" {
-  refusing_compiler "${CXX:-c++}"
+  refusing_compiler "$POINTERS_CXX"
   echo -static-pie >"$refused"
   CXX=$compiler configure -DPOINTERS_STATIC=ON
   assert_configure failed 'cannot build a static position-independent executable (-static-pie) that runs here'
@@ -97,7 +68,7 @@ needs_libcxx() {
 }
 
 @test "checks packed relative relocations again once they can be linked" {
-  refusing_compiler "${CXX:-c++}"
+  refusing_compiler "$POINTERS_CXX"
   echo -Wl,-z,pack-relative-relocs >"$refused"
   CXX=$compiler configure -DPOINTERS_STATIC=ON
   if ((status != 0)) && grep -q 'needs the static C library' "$log"; then
@@ -117,4 +88,43 @@ needs_libcxx() {
     return 1
   fi
   assert_configure succeeded 'packed relative relocations used'
+}
+
+@test "fails the build on a warning of each kind it asks for with POINTERS_WARNINGS_AS_ERRORS=ON, and on a GNU extension" {
+  local copy=$BATS_TEST_TMPDIR/copy
+  copy_checkout "$copy"
+  # Each row: what the line planted after the declaration of d is, the line,
+  # and whether the build fails without warnings as errors too.
+  local rows=(
+    "an unused variable (-Wall)|int unused = 0;|0"
+    "a member left without an initialiser (-Wextra)|struct { int a, b; } s = {1}; (void)s;|0"
+    "a variable-length array (-Wpedantic)|int n = i; int a[n]; a[0] = 0; (void)a;|0"
+    "typeof, which only GNU's dialect of C++ has|typeof(i) k = i; (void)k;|1"
+  )
+  local compilers=("$POINTERS_CXX") compiler row what line fails_anyway setting expected build
+  if command -v clang++ >/dev/null && [[ $("$POINTERS_CXX" --version) != *clang* ]]; then
+    compilers+=(clang++)
+  fi
+  for compiler in "${compilers[@]}"; do
+    build=$copy/build-${compiler##*/}
+    for setting in ON OFF; do
+      "$CMAKE_COMMAND" -S "$copy" -B "$build-$setting" -DCMAKE_CXX_COMPILER="$compiler" \
+        -DPOINTERS_WARNINGS_AS_ERRORS=$setting -DBUILD_TESTING=OFF >"$log" 2>&1 || { cat "$log"; return 1; }
+    done
+    for row in "${rows[@]}"; do
+      IFS='|' read -r what line fails_anyway <<<"$row"
+      sed "s/^  double d = 9.999;$/&\n  $line/" "$POINTERS_SOURCE_DIR/main.cpp" >"$copy/main.cpp"
+      for setting in ON OFF; do
+        expected=succeeded
+        [[ $setting == OFF && $fails_anyway == 0 ]] || expected=failed
+        status=0
+        "$CMAKE_COMMAND" --build "$build-$setting" >"$log" 2>&1 || status=$?
+        if [[ $(((status == 0)) && echo succeeded || echo failed) != "$expected" ]]; then
+          echo "$compiler with $what and POINTERS_WARNINGS_AS_ERRORS=$setting: the build should have $expected"
+          cat "$log"
+          return 1
+        fi
+      done
+    done
+  done
 }

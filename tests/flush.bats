@@ -3,42 +3,40 @@
 # SPDX-License-Identifier: CC0-1.0
 
 # Each line reaches standard output as soon as it is written, not at exit.
+# Where the C library would hold the lines back, on a pipe or in a file, the
+# program hands each one over before it goes on to the next: a write to
+# standard output ends at the end of every line. However the library splits
+# a line into writes is its own affair. On a terminal, or line-buffered or
+# unbuffered by stdbuf, the C library hands each line over whatever the
+# program does, so there is nothing of the program's to see.
 
 load test_helper
 
-# Fails unless the command line of each row $@, in which "${program[@]}" runs
-# the program under strace, hands its standard output to the system in the
-# writes the row gives after its "|", as strace shows their bytes, and the
-# lines arrive whole on the pipe it writes to.
-assert_writes() {
-  local trace=$BATS_TEST_TMPDIR/trace piped=$BATS_TEST_TMPDIR/piped
-  local program row context expected writes
-  # shellcheck disable=SC2034 # run by the rows' command lines
-  program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
-  for row in "$@"; do
-    context=${row%%|*} expected=${row#*|}
-    eval "$context" | cat >"$piped"
-    writes=$(sed -n 's/^write(1, \(".*"\), [0-9]*) *= [0-9]*$/\1/p' "$trace" | paste -sd ' ')
-    if [[ $writes != "$expected" || $(tr -d '\r' <"$piped") != $'10\n9.999\n10' ]]; then
-      printf 'command: %s\nexpected writes: %s\nwrites to standard output:\n' "$context" "$expected"
+@test "hands each line to a pipe or a file in a write that ends with it" {
+  local trace=$BATS_TEST_TMPDIR/trace written=$BATS_TEST_TMPDIR/written
+  local program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
+  # Where each line ends, counted in bytes from the start of the output.
+  local line_ends=() line offset=0
+  while IFS= read -r line; do
+    offset=$((offset + ${#line} + 1))
+    line_ends+=("$offset")
+  done <<<"${expected_output%$'\n'}"
+
+  local context ends end held_back
+  for context in '"${program[@]}" | cat >"$written"' '"${program[@]}" >"$written"'; do
+    eval "$context"
+    # Where each write to standard output ended, counted the same way.
+    ends=$(awk -F ' = ' '/^write\(1,/ { offset += $NF; print offset }' "$trace" | xargs)
+    held_back=0
+    for end in "${line_ends[@]}"; do
+      [[ " $ends " == *" $end "* ]] || held_back=1
+    done
+    if ((held_back)) || ! cmp -s <(printf %s "$expected_output") "$written"; then
+      printf 'command: %s\nlines end at: %s\nwrites end at: %s\nwrites to standard output:\n' \
+        "$context" "${line_ends[*]}" "$ends"
       grep '^write(1,' "$trace"
-      printf 'on the pipe:\n'
-      od -An -c "$piped"
+      od -An -c "$written"
       return 1
     fi
   done
-}
-
-@test "hands each line to a pipe or a terminal in a write of its own, in order" {
-  assert_writes \
-    '"${program[@]}"|"10\n" "9.999\n" "10\n"' \
-    '"$on_terminal" "${program[@]}"|"10\n" "9.999\n" "10\n"'
-}
-
-@test "hands each line over as it is written when standard output is line-buffered or unbuffered" {
-  needs_stdbuf
-  # Unbuffered, each number and its newline are written one after the other.
-  assert_writes \
-    'stdbuf -oL "${program[@]}"|"10\n" "9.999\n" "10\n"' \
-    'stdbuf -o0 "${program[@]}"|"10" "\n" "9.999" "\n" "10" "\n"'
 }

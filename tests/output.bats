@@ -27,8 +27,8 @@ load test_helper
 
 @test "prints 10, 9.999 and 10 on a terminal and exits 0" {
   local contexts=(
-    '"$on_terminal" "$POINTERS"'
-    '"$on_terminal" stdbuf -o0 "$POINTERS"'
+    '"$ON_TERMINAL" "$POINTERS"'
+    '"$ON_TERMINAL" stdbuf -o0 "$POINTERS"'
   )
   local context
   for context in "${contexts[@]}"; do

@@ -1,27 +1,62 @@
 # SPDX-FileCopyrightText: 2026 The pointers authors
 # SPDX-License-Identifier: CC0-1.0
 
-# Shared by the .bats files. POINTERS is the executable under test, and
-# POINTERS_STATIC and POINTERS_SANITIZE are 1 when it is the self-contained or
-# the sanitizer build. ON_TERMINAL is the build's tests/on_terminal.cpp, which
-# runs a program with its standard output on a terminal; it is looked for
-# beside POINTERS when not set. CTest sets them all; so can anyone running
-# bats by hand.
+# Shared by the .bats files.
+#
+# The build under test is the one in POINTERS_BINARY_DIR, which CTest sets;
+# run by hand, as `bats tests`, it is build/ in the checkout. Its
+# test_settings, which CMake writes, set:
+#   POINTERS             the executable under test
+#   ON_TERMINAL          tests/on_terminal.cpp built, which runs a program with
+#                        its standard output on a terminal
+#   POINTERS_STATIC      1 for the self-contained build
+#   POINTERS_PACKED_RELOCATIONS 1 where that build packs its relocations
+#   POINTERS_SANITIZE    1 for the sanitizer build
+#   POINTERS_BUILD_TYPE  CMAKE_BUILD_TYPE, Release or Debug
+#   POINTERS_SOURCE_DIR  the checkout the build was made from
+#   POINTERS_CXX         the build's C++ compiler
+#   CMAKE_COMMAND        the cmake that made it
 # shellcheck disable=SC2034 # the variables set here are read by the .bats files
 
-: "${POINTERS:?set POINTERS to the pointers executable to test}"
-on_terminal=${ON_TERMINAL:-$(dirname "$POINTERS")/on_terminal}
+POINTERS_BINARY_DIR=${POINTERS_BINARY_DIR:-$BATS_TEST_DIRNAME/../build}
+if [[ ! -r $POINTERS_BINARY_DIR/test_settings ]]; then
+  echo "no build to test in $POINTERS_BINARY_DIR: build one with the README's test command first, or set POINTERS_BINARY_DIR" >&2
+  exit 1
+fi
+while IFS='=' read -r name value; do
+  printf -v "$name" %s "$value"
+done <"$POINTERS_BINARY_DIR/test_settings"
+README=$POINTERS_SOURCE_DIR/README.md
 
 # stdbuf sets how standard output is buffered through a library it has the
 # loader preload. A sanitizer runtime refuses to start when a library is
 # loaded before it, unless told not to check; nothing else changes.
 export ASAN_OPTIONS=verify_asan_link_order=0
 
-# The whole of a successful run's standard output, byte for byte, and the
-# same as a terminal shows it, each newline turned into a carriage return and
-# a line feed.
-expected_output=$'10\n9.999\n10\n'
-expected_on_terminal=$'10\r\n9.999\r\n10\r\n'
+# strace, quietly, as a command to put before its own arguments.
+# LeakSanitizer, in a sanitizer build, cannot run under ptrace, so it is
+# turned off for the traced program.
+traced=(env "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0" strace -qq)
+
+# The README's transcript of the command $1: the lines of the console block
+# that starts with "$ $1", that line included. Fails if there is none.
+readme_transcript() {
+  awk -v first="\$ $1" '
+    /^```/ { if (in_block) { if (found) exit; in_block = 0 } else { in_block = ($0 == "```console"); start = 1 }; next }
+    in_block && start { start = 0; found = ($0 == first) }
+    in_block && found { print }
+    END { exit !found }' "$README" || {
+    echo "the README shows no transcript of: $1" >&2
+    return 1
+  }
+}
+
+# The whole of a successful run's standard output, byte for byte, as the
+# README shows it, and the same as a terminal shows it, each newline turned
+# into a carriage return and a line feed.
+expected_output=$(readme_transcript ./build/pointers) || exit 1
+expected_output=${expected_output#*$'\n'}$'\n'
+expected_on_terminal=${expected_output//$'\n'/$'\r\n'}
 
 # Runs a shell command line, in which "$POINTERS" names the program, with its
 # standard output and standard error caught in files. Redirections inside the
@@ -63,14 +98,56 @@ show_run() {
   cat "$err"
 }
 
-# strace, quietly, as a command to put before its own arguments.
-# LeakSanitizer, in a sanitizer build, cannot run under ptrace, so it is
-# turned off for the traced program.
-traced=(env "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0" strace -qq)
-
 # Skips the test where stdbuf cannot change how standard output is buffered.
 needs_stdbuf() {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
     skip "a self-contained build loads no shared library, so it ignores the one stdbuf preloads"
+  fi
+}
+
+# Runs the commands of a transcript, the lines of standard input that start
+# with "$ ", one after the other in one shell, in the current directory, and
+# prints the transcript they make: each command after "$ ", then what it
+# wrote to standard output and standard error. With arguments FROM and TO,
+# FROM in each command is replaced by TO before it runs. "$?" in a command
+# is the status of the one before; a program ended by a signal is reported
+# as an interactive shell reports it, "Segmentation fault", with no core
+# dumped; and messages are in the C locale, in UTF-8, as on a terminal.
+run_transcript() (
+  local commands command status=0 output=$BATS_TEST_TMPDIR/transcript_output
+  mapfile -t commands < <(sed -n 's/^\$ //p')
+  ulimit -c 0
+  export LC_ALL=C.UTF-8
+  for command in "${commands[@]}"; do
+    printf '$ %s\n' "$command"
+    [[ $# -lt 2 ]] || command=${command//"$1"/$2}
+    eval "(exit $status); $command" </dev/null >"$output" 2>&1 && status=0 || status=$?
+    sed -E 's/^.*: +[0-9]+ ([A-Z][a-z]+( [a-z]+)*)( \(core dumped\))? +.*$/\1/' "$output"
+  done
+)
+
+# Copies the checkout into the new directory $1, all but its build
+# directories, as a place to edit and build it.
+copy_checkout() {
+  mkdir "$1"
+  local entry
+  for entry in "$POINTERS_SOURCE_DIR"/* "$POINTERS_SOURCE_DIR"/.[!.]*; do
+    [[ ! -e $entry || ${entry##*/} == build* || ${entry##*/} == .git ]] || cp -R "$entry" "$1/"
+  done
+}
+
+# Fails, showing both, unless the transcript in the file $2 matches the one
+# the README shows in the file $1. A line "…" there stands for any number of
+# lines. Both are compared with the parts that vary from run to run
+# normalised: a process number, and each address, written as the order in
+# which it first appears, so that two addresses that are equal in one are
+# equal in the other.
+assert_transcript() {
+  if ! awk -f "$BATS_TEST_DIRNAME/transcript.awk" "$1" "$2"; then
+    printf -- '--- the README shows:\n'
+    cat "$1"
+    printf -- '--- the run printed:\n'
+    cat "$2"
+    return 1
   fi
 }

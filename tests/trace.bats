@@ -4,10 +4,11 @@
 
 # The benchmark's instrument, bench/trace.c: it counts every instruction of
 # the program it runs, and runs that program as it was given, with nothing of
-# its own left behind. CTest sets POINTERS_SOURCE_DIR.
+# its own left behind.
+
+load test_helper
 
 setup() {
-  : "${POINTERS_SOURCE_DIR:?set POINTERS_SOURCE_DIR to the source directory of pointers}"
   cc=${CC:-cc}
   command -v "$cc" >/dev/null || skip "no C compiler ($cc) is installed"
   trace=$BATS_TEST_TMPDIR/trace

@@ -14,7 +14,7 @@ assert_failed_writes_reported() {
   local cases=(
     '$buffering "$POINTERS" >&-|Bad file descriptor'
     '$buffering "$POINTERS" >/dev/full|No space left on device'
-    '"$on_terminal" --hung-up $buffering "$POINTERS"|Input/output error'
+    '"$ON_TERMINAL" --hung-up $buffering "$POINTERS"|Input/output error'
   )
   local case context reason
   for case in "${cases[@]}"; do
@@ -29,7 +29,7 @@ assert_failed_writes_reported() {
 # above.
 assert_each_write_can_fail() {
   local trace=$BATS_TEST_TMPDIR/writes program context calls call
-  for context in '$buffering "${program[@]}"' '"$on_terminal" $buffering "${program[@]}"'; do
+  for context in '$buffering "${program[@]}"' '"$ON_TERMINAL" $buffering "${program[@]}"'; do
     program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
     eval "$context" >/dev/null
     # Each write's position among all the program's write calls: a sanitizer
@@ -76,7 +76,7 @@ assert_each_write_can_fail() {
 
 @test "exits 1 when neither standard output nor standard error can be written" {
   local context
-  for context in '"$POINTERS" >&- 2>&-' '"$on_terminal" --hung-up --stderr "$POINTERS"'; do
+  for context in '"$POINTERS" >&- 2>&-' '"$ON_TERMINAL" --hung-up --stderr "$POINTERS"'; do
     run_capturing "$context"
     ((status == 1)) || { show_run "$context"; return 1; }
   done
@@ -101,4 +101,62 @@ with_reader_gone() {
   # write then fails with EPIPE instead of ending the program.
   run_capturing 'with_reader_gone IGNORE "$POINTERS"'
   assert_write_error 'with_reader_gone IGNORE "$POINTERS"' "Broken pipe"
+}
+
+@test "reports a full disk as the README shows" {
+  local shown=$BATS_TEST_TMPDIR/shown printed=$BATS_TEST_TMPDIR/printed
+  readme_transcript './build/pointers >/dev/full' >"$shown"
+  run_transcript ./build/pointers '"$POINTERS"' <"$shown" >"$printed"
+  assert_transcript "$shown" "$printed"
+}
+
+# Configures a copy of the checkout, in $copy, as this build is configured,
+# so that it can be edited and built again.
+configure_copy() {
+  copy=$BATS_TEST_TMPDIR/copy
+  copy_checkout "$copy"
+  "$CMAKE_COMMAND" -C "$POINTERS_BINARY_DIR/settings.cmake" -S "$copy" -B "$copy/build" \
+    -DBUILD_TESTING=OFF >"$BATS_TEST_TMPDIR/configure.log" 2>&1 ||
+    { cat "$BATS_TEST_TMPDIR/configure.log"; return 1; }
+}
+
+# Edits the file $1 of the copy, as it is in the checkout, with the sed
+# script $2, and builds the copy.
+edit_and_build() {
+  sed -e "$2" "$POINTERS_SOURCE_DIR/$1" >"$copy/$1"
+  "$CMAKE_COMMAND" --build "$copy/build" >"$BATS_TEST_TMPDIR/build.log" 2>&1 ||
+    { cat "$BATS_TEST_TMPDIR/build.log"; return 1; }
+}
+
+@test "reports a failed write however main.cpp ends its lines or returns, and whichever file starts first" {
+  configure_copy
+  # Each row: what is changed, the file changed, the sed script that changes
+  # it, and how many lines the program then writes.
+  local rows=(
+    "'\\n' for endl|main.cpp|s/<< endl;/<< '\\\\n';/|3"
+    "'\\n' for endl, and cout not synchronised with the C stream|main.cpp|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|3"
+    "return 0 moved up above the last line|main.cpp|/cout << \\*ptr3/i\\  return 0;|2"
+    "the two files linked, and initialised, the other way round|CMakeLists.txt|s/main.cpp close_stdout.cpp/close_stdout.cpp main.cpp/|3"
+  )
+  local row what file script lines POINTERS=$copy/build/pointers
+  for row in "${rows[@]}"; do
+    IFS='|' read -r what file script lines <<<"$row"
+    echo "# $what" >&3
+    edit_and_build "$file" "$script"
+    run_capturing '"$POINTERS" >"$out"'
+    assert_normal_run "$what" "$(head -n "$lines" <<<"$expected_output")"$'\n'
+    assert_failed_writes_reported
+    assert_each_write_can_fail
+    cp "$POINTERS_SOURCE_DIR/$file" "$copy/$file"
+  done
+}
+
+@test "exits 0 having written nothing when main returns before its output, whatever standard output is" {
+  configure_copy
+  edit_and_build main.cpp '/cout << \*ptr1/i\  return 0;'
+  local context POINTERS=$copy/build/pointers
+  for context in '"$POINTERS"' '"$POINTERS" >&-' '"$POINTERS" >/dev/full' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
+    run_capturing "$context"
+    assert_normal_run "$context" ""
+  done
 }

@@ -1,0 +1,185 @@
+#!/usr/bin/env bats
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+# The README as a newcomer follows it, in a copy of the checkout: its first
+# command builds and runs the program; each edit to try gives the result the
+# README shows; the machine code is as it says; and its start-up figure is
+# the benchmark's.
+
+load test_helper
+
+setup_file() {
+  copy=$BATS_FILE_TMPDIR/pointers
+  copy_checkout "$copy"
+  # The README's commands, run as a newcomer runs them, use the default
+  # compiler.
+  unset CXX CXXFLAGS
+}
+
+setup() {
+  copy=$BATS_FILE_TMPDIR/pointers
+  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  unset CXX CXXFLAGS
+}
+
+# The sections of the README from the heading "## $1" to the next heading
+# of that level, as records on lines of their own: "E TITLE" for each
+# heading "### TITLE", "B LANGUAGE" where a code block starts, "L LINE" for
+# each of its lines, and "X" where it ends.
+readme_section() {
+  awk -v heading="## $1" '
+    /^## / { inside = ($0 == heading); next }
+    !inside { next }
+    /^```/ { if (in_block) { print "X"; in_block = 0 } else { print "B " substr($0, 4); in_block = 1 }; next }
+    in_block { print "L " $0; next }
+    /^### / { print "E " substr($0, 5) }' "$README"
+}
+
+# The major version of the compiler $1, and the one the README's section $2
+# says its messages are from.
+major_version() { "$1" -dumpversion | cut -d . -f 1; }
+readme_version() {
+  awk -v heading="## $2" '/^## / { inside = ($0 == heading) } inside' "$README" |
+    grep -o -m 1 "$(sed 's/+/[+]/g' <<<"$1") [0-9]*" | head -n 1 | cut -d ' ' -f 2
+}
+
+# Runs the code block in $block, of language $language, as part of the edit
+# $edit: a diff is applied to main.cpp, the commands of an sh block are run,
+# their output set aside, and those of a console block are run and what they
+# print compared with the block. A console block whose messages come from a
+# compiler or a sanitizer is compared only on the version the README names;
+# the edit is left off, and said so in $not_run, where a tool it needs is
+# missing.
+run_block() {
+  local command program
+  if [[ $language == diff ]]; then
+    awk -f "$BATS_TEST_DIRNAME/apply_edit.awk" "$block" "$copy/main.cpp" >"$block.edited" ||
+      { echo "$edit: the edit does not fit main.cpp:"; cat "$block"; return 1; }
+    mv "$block.edited" "$copy/main.cpp"
+    return
+  fi
+  while read -r command; do
+    program=${command#$ }
+    program=${program%% *}
+    if [[ $command == *sanitize* ]] && ! sanitizers_work; then
+      not_run+=("$edit: the sanitizer runtimes are not installed")
+      left_off=1
+    elif [[ $program != ./* ]] && ! command -v "$program" >/dev/null; then
+      not_run+=("$edit: $program is not installed")
+      left_off=1
+    fi
+  done < <(if [[ $language == console ]]; then grep '^\$ ' "$block"; else cat "$block"; fi)
+  ((!left_off)) || return 0
+
+  if [[ $language == sh ]]; then
+    (cd "$copy" && bash "$block") >>"$BATS_TEST_TMPDIR/sh.log" 2>&1 || true
+  elif [[ $language == console ]]; then
+    local compiler=g++
+    ! grep -q '^\$ clang++' "$block" || compiler=clang++
+    if grep -Eq '^\$ (g\+\+|clang\+\+|cmake --build|objdump)|sanitize' "$block" &&
+      [[ $(major_version "$compiler") != "${versions[$compiler]}" ]]; then
+      not_run+=("$edit: the README shows what $compiler ${versions[$compiler]} printed, and this is $compiler $(major_version "$compiler")")
+      return 0
+    fi
+    # The README writes the path of the checkout as /home/you/pointers.
+    (cd "$copy" && run_transcript <"$block") | awk -v copy="$copy" '
+      { while ((at = index($0, copy))) $0 = substr($0, 1, at - 1) "/home/you/pointers" substr($0, at + length(copy)); print }' \
+      >"$block.printed"
+    assert_transcript "$block" "$block.printed" || { echo "in $edit"; return 1; }
+  fi
+}
+
+sanitizers_work() {
+  echo 'int main() {}' | c++ -fsanitize=address,undefined -x c++ -o /dev/null - 2>/dev/null
+}
+
+# Runs the README's section $1, heading by heading: main.cpp is put back as
+# it is in the checkout at each heading, and each code block is run as
+# run_block says.
+run_section() {
+  local record kind text block=$BATS_TEST_TMPDIR/block language edit="$1" blocks=0 left_off=0
+  declare -A versions=([g++]=$(readme_version g++ "$1") [clang++]=$(readme_version clang++ "$1"))
+  not_run=()
+  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  while IFS= read -r record; do
+    kind=${record%% *} text=${record#? }
+    case $kind in
+      E)
+        edit=$text left_off=0
+        cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+        ;;
+      B) language=$text && : >"$block" ;;
+      L) printf '%s\n' "$text" >>"$block" ;;
+      X)
+        blocks=$((blocks + 1))
+        if ((!left_off)); then
+          run_block
+        fi
+        ;;
+    esac
+  done < <(readme_section "$1")
+  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  ((blocks > 0)) || { echo "the README has no section \"## $1\" with code in it"; return 1; }
+  if ((${#not_run[@]})); then
+    skip "$(printf '%s; ' "${not_run[@]}")and the rest gave what the README shows"
+  fi
+}
+
+@test "the first command builds the program and runs it, printing what the README shows" {
+  # The command, from cmake on, as anyone with the tools runs it.
+  local command
+  command=$(awk '/^```sh$/ { in_block = 1; next } in_block && /^```$/ { exit } in_block' "$README" |
+    tr '\n' ' ' | grep -o 'cmake -S .*')
+  [[ -n $command ]] || { echo "the README's first command does not run cmake"; return 1; }
+  (cd "$copy" && eval "$command") >"$BATS_TEST_TMPDIR/first" 2>&1 ||
+    { cat "$BATS_TEST_TMPDIR/first"; return 1; }
+  local printed
+  printed=$(tail -n 3 "$BATS_TEST_TMPDIR/first")
+  [[ $printed$'\n' == "$expected_output" ]] || { cat "$BATS_TEST_TMPDIR/first"; return 1; }
+}
+
+@test "each edit to try gives the result the README shows" {
+  [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
+  run_section "Try it yourself"
+}
+
+@test "the machine code of main is as the README shows it: 10 in the instruction, 9.999 a constant, in the optimised build; 10 stored in i and read through ptr1 in the debug build" {
+  [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
+  cmake --build "$copy/build" >/dev/null
+  cmake -S "$copy" -B "$copy/build-debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$copy/build-debug" >/dev/null
+
+  # What the text claims, on whatever compiler version this is.
+  local build main
+  for build in build build-debug; do
+    objdump -d -M intel --no-show-raw-insn --no-addresses --disassemble=main "$copy/$build/pointers" |
+      sed -n '/^<main>:$/,/^$/p' >"$BATS_TEST_TMPDIR/$build"
+  done
+  main=$(cat "$BATS_TEST_TMPDIR/build")
+  if ! grep -Eq $'^\tmov +esi,0xa$' <<<"$main" || ! grep -Eq $'^\tmovsd +xmm0,QWORD PTR \\[rip\\+0x' <<<"$main" ||
+    grep -q 'PTR \[r[bs]p' <<<"$main"; then
+    printf 'the optimised build does not pass 10 as an immediate and read 9.999 as a constant, with nothing on the stack:\n%s\n' "$main"
+    return 1
+  fi
+  main=$(cat "$BATS_TEST_TMPDIR/build-debug")
+  if ! grep -Eq $'^\tmov +DWORD PTR \\[rbp-0x[0-9a-f]+\\],0xa$' <<<"$main" ||
+    ! grep -Eq $'^\tmov +eax,DWORD PTR \\[rax\\]$' <<<"$main"; then
+    printf 'the debug build does not store 10 on the stack and read an int through a pointer:\n%s\n' "$main"
+    return 1
+  fi
+
+  # And the excerpts, on the version the README names.
+  run_section "What the compiler made of it"
+}
+
+@test "gives the start-up figure of the benchmark's run" {
+  local shown measured
+  shown=$(grep -o 'executed [0-9.]* times the' "$README" | grep -o '[0-9.]*[0-9]')
+  measured=$(awk -F ' *[|] *' '$2 == "pointers" { sub("x$", "", $4); print $4; exit }' \
+    "$POINTERS_SOURCE_DIR/bench/README.md")
+  if [[ -z $shown || $shown != "$measured" ]]; then
+    echo "the README says ${shown:-nothing}; bench/README.md's run gave ${measured:-nothing}"
+    return 1
+  fi
+}
