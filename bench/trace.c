@@ -62,10 +62,10 @@ static long peak_kib(char **argv) {
       ptrace(PTRACE_SETOPTIONS, pid, 0, (void *)PTRACE_O_TRACEEXIT) < 0)
     return -1;
   long peak = -1;
-  int status = -1, signal = 0;
-  while (ptrace(PTRACE_CONT, pid, 0, (void *)(long)signal) == 0 &&
+  int status = -1, pending_signal = 0;
+  while (ptrace(PTRACE_CONT, pid, 0, (void *)(long)pending_signal) == 0 &&
          waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-    signal = WSTOPSIG(status);
+    pending_signal = WSTOPSIG(status);
     if (status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
       char path[32], line[128];
       snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
@@ -74,7 +74,7 @@ static long peak_kib(char **argv) {
         sscanf(line, "VmHWM: %ld", &peak);
       if (process_status)
         fclose(process_status);
-      signal = 0;
+      pending_signal = 0;
     }
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : -1;
@@ -88,12 +88,12 @@ static long instructions(char **argv) {
      process instead of stopping it, and is counted with the step that ran
      it. A stop for any signal but the step's own trap passes the signal on. */
   long count = 0;
-  int status = -1, signal = 0;
-  while (ptrace(PTRACE_SINGLESTEP, pid, 0, (void *)(long)signal) == 0) {
+  int status = -1, pending_signal = 0;
+  while (ptrace(PTRACE_SINGLESTEP, pid, 0, (void *)(long)pending_signal) == 0) {
     count++;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
       break;
-    signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+    pending_signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? count : -1;
 }
