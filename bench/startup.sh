@@ -9,36 +9,8 @@
 # BUILD is one of the builds measured, named as its CMake preset is: default,
 # static, libcxx or static-libcxx. DIRECTORY holds such a build, made with
 # that preset or the same options, to measure instead of building it again.
-# The script makes each build it is not given, with its preset, in a
-# directory of its own; it leaves out the two builds with clang++ and LLVM's
-# C++ library, libc++, where they cannot be made, and says why.
-#
-# Rows: the builds; the same main.cpp built the way a tutorial would
-# (g++ -O2, C++ library shared); coreutils printf; the floor, a C program
-# making the same three write(2) calls (floor.c); and that C program linked
-# statically, the least any program on this C library can cost.
-#
-# Columns:
-# - instructions executed by the whole process, loader included, in an empty
-#   environment and in one holding only PATH and LANG=C.UTF-8, each with its
-#   ratio to the floor's. callgrind counts them, in seconds. With --exact,
-#   trace.c counts them by stepping each program one instruction at a time,
-#   which takes minutes, and a second table sets callgrind's counts beside
-#   those;
-# - peak resident memory in the empty environment: the median of nine runs,
-#   and the lowest and highest, for it varies from run to run;
-# - the size of the executable;
-# - wall-clock time: hyperfine times every row in each of several rounds, with
-#   no shell between and warm-up runs first; the column gives the lowest and
-#   highest of the rounds' medians, and of their ratios to the floor's.
-#
-# Every program is copied into one directory of a fixed name length and run
-# from there as ./ROW, in environments this script sets, so that on one
-# machine the instruction counts come out the same whoever runs it, from
-# wherever.
-#
-# A benchmark, not a test: it asserts no figure. It fails only if a program
-# cannot be built, run or measured, or prints other bytes than the three lines.
+# What it measures, with which instruments, and what each adds or hides, is
+# in bench/README.md, with the figures of one run.
 set -euo pipefail
 
 fail() {

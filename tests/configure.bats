@@ -101,7 +101,7 @@ refusing_compiler() {
     "a variable-length array (-Wpedantic)|int n = i; int a[n]; a[0] = 0; (void)a;|0"
     "typeof, which only GNU's dialect of C++ has|typeof(i) k = i; (void)k;|1"
   )
-  local compilers=("$POINTERS_CXX") compiler row what line fails_anyway setting expected build
+  local compilers=("$POINTERS_CXX") compiler row what line fails_anyway setting expected outcome build
   if command -v clang++ >/dev/null && [[ $("$POINTERS_CXX" --version) != *clang* ]]; then
     compilers+=(clang++)
   fi
@@ -117,9 +117,9 @@ refusing_compiler() {
       for setting in ON OFF; do
         expected=succeeded
         [[ $setting == OFF && $fails_anyway == 0 ]] || expected=failed
-        status=0
-        "$CMAKE_COMMAND" --build "$build-$setting" >"$log" 2>&1 || status=$?
-        if [[ $(((status == 0)) && echo succeeded || echo failed) != "$expected" ]]; then
+        outcome=succeeded
+        "$CMAKE_COMMAND" --build "$build-$setting" >"$log" 2>&1 || outcome=failed
+        if [[ $outcome != "$expected" ]]; then
           echo "$compiler with $what and POINTERS_WARNINGS_AS_ERRORS=$setting: the build should have $expected"
           cat "$log"
           return 1

@@ -14,9 +14,11 @@ load test_helper
 
 @test "hands each line to a pipe or a file in a write that ends with it" {
   local trace=$BATS_TEST_TMPDIR/trace written=$BATS_TEST_TMPDIR/written
+  # shellcheck disable=SC2034 # run by the command lines below
   local program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
   # Where each line ends, counted in bytes from the start of the output.
   local line_ends=() line offset=0
+  # shellcheck disable=SC2154 # set by test_helper
   while IFS= read -r line; do
     offset=$((offset + ${#line} + 1))
     line_ends+=("$offset")

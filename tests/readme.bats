@@ -41,7 +41,7 @@ readme_section() {
 major_version() { "$1" -dumpversion | cut -d . -f 1; }
 readme_version() {
   awk -v heading="## $2" '/^## / { inside = ($0 == heading) } inside' "$README" |
-    grep -o -m 1 "$(sed 's/+/[+]/g' <<<"$1") [0-9]*" | head -n 1 | cut -d ' ' -f 2
+    grep -o -m 1 "${1//+/[+]} [0-9]*" | head -n 1 | cut -d ' ' -f 2
 }
 
 # Runs the code block in $block, of language $language, as part of the edit
@@ -136,6 +136,7 @@ run_section() {
     { cat "$BATS_TEST_TMPDIR/first"; return 1; }
   local printed
   printed=$(tail -n 3 "$BATS_TEST_TMPDIR/first")
+  # shellcheck disable=SC2154 # set by test_helper
   [[ $printed$'\n' == "$expected_output" ]] || { cat "$BATS_TEST_TMPDIR/first"; return 1; }
 }
 
