@@ -86,7 +86,11 @@ run_block() {
     (cd "$copy" && run_transcript <"$block") | awk -v copy="$copy" '
       { while ((at = index($0, copy))) $0 = substr($0, 1, at - 1) "/home/you/pointers" substr($0, at + length(copy)); print }' \
       >"$block.printed"
-    assert_transcript "$block" "$block.printed" || { echo "in $edit"; return 1; }
+    if ! assert_transcript "$block" "$block.printed"; then
+      printf -- '--- in %s, after these commands of its sh blocks printed:\n' "$edit"
+      tail -n 20 "$BATS_TEST_TMPDIR/sh.log" 2>/dev/null
+      return 1
+    fi
   fi
 }
 
