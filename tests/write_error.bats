@@ -131,22 +131,28 @@ edit_and_build() {
 @test "reports a failed write however main.cpp ends its lines or returns, and whichever file starts first" {
   configure_copy
   # Each row: what is changed, the file changed, the sed script that changes
-  # it, and how many lines the program then writes.
+  # it, and the lines the program then writes to a file, as a printf format.
   local rows=(
-    "'\\n' for endl|main.cpp|s/<< endl;/<< '\\\\n';/|3"
-    "'\\n' for endl, and cout not synchronised with the C stream|main.cpp|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|3"
-    "return 0 moved up above the last line|main.cpp|/cout << \\*ptr3/i\\  return 0;|2"
-    "the two files linked, and initialised, the other way round|CMakeLists.txt|s/main.cpp close_stdout.cpp/close_stdout.cpp main.cpp/|3"
+    "'\\n' for endl|main.cpp|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
+    "'\\n' for endl, and cout not synchronised with the C stream|main.cpp|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n"
+    "printf for the second line, and cout not synchronised with the C stream|main.cpp|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n"
+    "return 0 moved up above the last line|main.cpp|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n"
+    "the two files linked, and initialised, the other way round|CMakeLists.txt|s/main.cpp close_stdout.cpp/close_stdout.cpp main.cpp/|10\\n9.999\\n10\\n"
   )
-  local row what file script lines POINTERS=$copy/build/pointers
+  local row what file script written POINTERS=$copy/build/pointers
   for row in "${rows[@]}"; do
-    IFS='|' read -r what file script lines <<<"$row"
-    echo "# $what" >&3
+    IFS='|' read -r what file script written <<<"$row"
     edit_and_build "$file" "$script"
+    # The lines, in whichever order the C++ library writes them: libc++
+    # keeps cout on the C stream even when told not to.
     run_capturing '"$POINTERS" >"$out"'
-    assert_normal_run "$what" "$(head -n "$lines" <<<"$expected_output")"$'\n'
-    assert_failed_writes_reported
-    assert_each_write_can_fail
+    # shellcheck disable=SC2059,SC2154 # the row gives the format; run_capturing sets out and err
+    if ((status != 0)) || [[ -s $err || $(sort "$out") != "$(printf "$written" | sort)" ]]; then
+      show_run "$what"
+      return 1
+    fi
+    assert_failed_writes_reported || { echo "with $what"; return 1; }
+    assert_each_write_can_fail || { echo "with $what"; return 1; }
     cp "$POINTERS_SOURCE_DIR/$file" "$copy/$file"
   done
 }
