@@ -12,14 +12,13 @@ load test_helper
 setup_file() {
   copy=$BATS_FILE_TMPDIR/pointers
   copy_checkout "$copy"
-  # The README's commands, run as a newcomer runs them, use the default
-  # compiler.
-  unset CXX CXXFLAGS
 }
 
 setup() {
   copy=$BATS_FILE_TMPDIR/pointers
   cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  # The README's commands, run as a newcomer runs them, use the default
+  # compiler.
   unset CXX CXXFLAGS
 }
 
