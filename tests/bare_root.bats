@@ -11,7 +11,7 @@ load test_helper
 
 setup() {
   if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
-    skip "a sanitizer runtime reads /proc, which the bare root does not have"
+    not_for_this_build "a sanitizer runtime reads /proc, which the bare root does not have"
   fi
 
   # chroot needs privilege; without it, a user namespace can give it. Debian

@@ -8,7 +8,7 @@ load test_helper
 
 @test "needs no shared library but the C library and the loader, and the sanitizer runtimes when built with them" {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
-    skip "the self-contained build needs no shared library at all"
+    not_for_this_build "the self-contained build needs no shared library at all"
   fi
   # What the executable asks for itself, the loader left out (it is mapped
   # as the interpreter, whether asked for or not), as a sorted list of names
@@ -32,7 +32,7 @@ load test_helper
 
 @test "needs no shared library and no loader when self-contained" {
   if [[ ${POINTERS_STATIC:-} != 1 ]]; then
-    skip "only the self-contained build carries the C library and the loader's work"
+    not_for_this_build "only the self-contained build carries the C library and the loader's work"
   fi
   if readelf -lW "$POINTERS" | grep -A 1 '^ *INTERP '; then
     echo "the executable asks for the loader above"
@@ -51,7 +51,7 @@ load test_helper
 
 @test "has no packed relative relocations, which a glibc older than 2.36 cannot load" {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
-    skip "a self-contained executable applies its own relocations, whatever C library is installed"
+    not_for_this_build "a self-contained executable applies its own relocations, whatever C library is installed"
   fi
   if readelf -d "$POINTERS" | grep -q '(RELR)' || readelf -V "$POINTERS" | grep -q GLIBC_ABI_DT_RELR; then
     echo "the executable uses packed relative relocations"
@@ -61,7 +61,7 @@ load test_helper
 
 @test "packs its relative relocations when self-contained, where configuring said it would" {
   if [[ ${POINTERS_STATIC:-} != 1 ]]; then
-    skip "only the self-contained build packs its relocations"
+    not_for_this_build "only the self-contained build packs its relocations"
   fi
   local packed=0
   ! readelf -d "$POINTERS" | grep -q '(RELR)' || packed=1

@@ -9,7 +9,10 @@
 # A file in which every case skipped tested nothing, so it exits 77, the code
 # CTest is told means skipped: its summary then lists the file as not run
 # instead of counting it passed. A file in which only some cases skipped,
-# those for another kind of build, passes as usual.
+# those for another kind of build, passes as usual. Either way the cases that
+# skipped are kept, with their reasons, in Testing/skipped/ in the build
+# directory, POINTERS_BINARY_DIR, for tests/skipped.bash to show once all
+# the tests have run.
 set -uo pipefail
 
 if ! command -v "$1" >/dev/null; then
@@ -20,10 +23,14 @@ fi
 report=$("$1" --tap "$2")
 status=$?
 printf '%s\n' "$report"
+
+skipped_dir=${POINTERS_BINARY_DIR:?}/Testing/skipped
+mkdir -p "$skipped_dir"
+grep '^ok [0-9]* .* # skip' <<<"$report" >"$skipped_dir/$(basename "$2" .bats)"
 ((status == 0)) || exit "$status"
 
 cases=$(sed -n 's/^1\.\.\([0-9]*\)$/\1/p' <<<"$report")
-skipped=$(grep -c '^ok [0-9]* .* # skip' <<<"$report")
+skipped=$(wc -l <"$skipped_dir/$(basename "$2" .bats)")
 if ((cases > 0 && skipped == cases)); then
   exit 77
 fi

@@ -98,10 +98,17 @@ show_run() {
   cat "$err"
 }
 
+# Skips the case with the reason $1, as one that does not apply to this kind
+# of build. CI accepts these skips, and no other: any other is a tool or a
+# facility missing where it should be.
+not_for_this_build() {
+  skip "not for this build: $1"
+}
+
 # Skips the test where stdbuf cannot change how standard output is buffered.
 needs_stdbuf() {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
-    skip "a self-contained build loads no shared library, so it ignores the one stdbuf preloads"
+    not_for_this_build "a self-contained build loads no shared library, so it ignores the one stdbuf preloads"
   fi
 }
 

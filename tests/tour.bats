@@ -9,10 +9,10 @@ load test_helper
 
 setup() {
   if [[ ${POINTERS_BUILD_TYPE:-} != Debug ]]; then
-    skip "the tour needs a build with debugging information (-DCMAKE_BUILD_TYPE=Debug), not ${POINTERS_BUILD_TYPE:-an optimised one}"
+    not_for_this_build "the tour needs a build with debugging information (-DCMAKE_BUILD_TYPE=Debug), not ${POINTERS_BUILD_TYPE:-an optimised one}"
   fi
   if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
-    skip "AddressSanitizer moves the locals into a frame of its own, where the debugging information does not follow them"
+    not_for_this_build "AddressSanitizer moves the locals into a frame of its own, where the debugging information does not follow them"
   fi
   command -v gdb >/dev/null || skip "gdb is not installed"
 }
