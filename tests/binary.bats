@@ -70,3 +70,47 @@ load test_helper
     return 1
   fi
 }
+
+# What the executable shows it is, as lines NAME=VALUE named as in
+# test_settings: the compiler that compiled main.cpp (clang++ names itself in
+# the .comment section, beside the GCC start-up files every build links),
+# the C++ library whose cout it holds, whether it is self-contained (no
+# loader asked for), and its build type, from whether it carries debugging
+# information.
+shown_by_executable() {
+  local id=GNU library=libstdc++ static=1 type=Release
+  ! readelf -p .comment "$POINTERS" | grep -q 'clang version' || id=Clang
+  ! readelf -sW "$POINTERS" | grep -q ' _ZNSt3__14coutE$' || library=libc++
+  ! readelf -lW "$POINTERS" | grep -q '^ *INTERP ' || static=0
+  ! readelf -SW "$POINTERS" | grep -q ' \.debug_info ' || type=Debug
+  printf '%s\n' "POINTERS_CXX_ID=$id" "POINTERS_CXX_LIBRARY=$library" \
+    "POINTERS_STATIC=$static" "POINTERS_BUILD_TYPE=$type"
+}
+
+# What the name of the preset $1 promises, in the same form: each part of a
+# name means the same in every preset.
+promised_by_preset() {
+  local id=GNU library=libstdc++ static=0 type=Release
+  [[ $1 != *clang* && $1 != *libcxx* ]] || id=Clang
+  [[ $1 != *libcxx* ]] || library=libc++
+  [[ $1 != static* ]] || static=1
+  [[ $1 != debug && $1 != sanitize ]] || type=Debug
+  printf '%s\n' "POINTERS_CXX_ID=$id" "POINTERS_CXX_LIBRARY=$library" \
+    "POINTERS_STATIC=$static" "POINTERS_BUILD_TYPE=$type"
+}
+
+@test "is what its settings say, and what its preset's name says: compiler, C++ library, self-contained or not, debugging information" {
+  local said shown
+  said=$(printf '%s\n' "POINTERS_CXX_ID=$POINTERS_CXX_ID" "POINTERS_CXX_LIBRARY=$POINTERS_CXX_LIBRARY" \
+    "POINTERS_STATIC=$POINTERS_STATIC" "POINTERS_BUILD_TYPE=$POINTERS_BUILD_TYPE")
+  shown=$(shown_by_executable)
+  if [[ $shown != "$said" ]]; then
+    printf 'the settings say:\n%s\nthe executable shows:\n%s\n' "$said" "$shown"
+    return 1
+  fi
+  if [[ -n $POINTERS_PRESET && $said != "$(promised_by_preset "$POINTERS_PRESET")" ]]; then
+    printf 'the settings say:\n%s\nthe name of the preset %s promises:\n%s\n' "$said" "$POINTERS_PRESET" \
+      "$(promised_by_preset "$POINTERS_PRESET")"
+    return 1
+  fi
+}

@@ -15,6 +15,9 @@
 #   POINTERS_BUILD_TYPE  CMAKE_BUILD_TYPE, Release or Debug
 #   POINTERS_SOURCE_DIR  the checkout the build was made from
 #   POINTERS_CXX         the build's C++ compiler
+#   POINTERS_CXX_ID      CMake's name for it: GNU or Clang
+#   POINTERS_CXX_LIBRARY the C++ library it links: libstdc++ or libc++
+#   POINTERS_PRESET      the preset the build was configured with, if any
 #   CMAKE_COMMAND        the cmake that made it
 # shellcheck disable=SC2034 # the variables set here are read by the .bats files
 
