@@ -128,3 +128,19 @@ refusing_compiler() {
     done
   done
 }
+
+@test "builds a position-independent executable even with a compiler that does not make one by default" {
+  # The compiler is told first to make neither position-independent code
+  # nor a position-independent executable, as a toolchain configured without
+  # them does; the build's own options come after and must turn both on.
+  compiler=$BATS_TEST_TMPDIR/no-pie-c++
+  printf '%s\n' '#!/usr/bin/env bash' "exec $(printf %q "$(type -P "$POINTERS_CXX")") -fno-pie -no-pie \"\$@\"" >"$compiler"
+  chmod +x "$compiler"
+  CXX=$compiler configure -DBUILD_TESTING=OFF
+  assert_configure succeeded 'Build files have been written'
+  "$CMAKE_COMMAND" --build "$BATS_TEST_TMPDIR/build" >"$log" 2>&1 || { cat "$log"; return 1; }
+  if ! readelf -h "$BATS_TEST_TMPDIR/build/pointers" | grep -Eq '^ *Type: +DYN '; then
+    readelf -h "$BATS_TEST_TMPDIR/build/pointers"
+    return 1
+  fi
+}
