@@ -8,11 +8,12 @@
 # Exits 0 if they match, 1 if they do not. A line "…" in SHOWN stands for
 # any number of lines of PRINTED. Every other line must match the next line
 # of PRINTED once the parts that vary from run to run are masked: a process
-# number, as "==1234==" or "process 1234", and each hexadecimal address.
-# Then the addresses of the lines matched are compared by the order in which
-# each first appears: two lines that show one address in SHOWN must show one
-# address, any address, in PRINTED, and two that show different ones must
-# show different ones.
+# number, as "==1234==" or "process 1234", and each address, a hexadecimal
+# number of four digits or more. A shorter one, such as an immediate operand
+# or a small offset, is compared as it stands. Then the addresses of the
+# lines matched are compared by the order in which each first appears: two
+# lines that show one address in SHOWN must show one address, any address,
+# in PRINTED, and two that show different ones must show different ones.
 
 function without_pid(line) {
   gsub(/==[0-9]+==/, "==PID==", line)
@@ -20,9 +21,11 @@ function without_pid(line) {
   return line
 }
 
+# mawk, Debian's awk, has no bounded repetition, so four digits are spelled
+# out.
 function masked(line) {
   line = without_pid(line)
-  gsub(/0x[0-9a-f]+/, "0x?", line)
+  gsub(/0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f]+/, "0x?", line)
   return line
 }
 
@@ -32,7 +35,7 @@ function masked(line) {
 function numbered(line, seen,    out, address) {
   line = without_pid(line)
   out = ""
-  while (match(line, /0x[0-9a-f]+/)) {
+  while (match(line, /0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f]+/)) {
     address = substr(line, RSTART, RLENGTH)
     if (!(address in seen))
       seen[address] = ++seen[""]
