@@ -161,3 +161,13 @@ assert_transcript() {
     return 1
   fi
 }
+
+# What the executable $1 is built as, in a form to compare: the loader it
+# asks for, the shared libraries it needs, whether clang++ compiled it and
+# which C++ library's cout it holds.
+built_as() {
+  readelf -lW "$1" | grep -o '\[Requesting program interpreter: .*\]' || echo "no loader"
+  readelf -dW "$1" | grep '(NEEDED)' | grep -o '\[.*\]' || echo "no shared library"
+  if readelf -p .comment "$1" | grep -q 'clang version'; then echo clang++; else echo g++; fi
+  readelf -sW "$1" | grep -o ' _ZSt4cout$\| _ZNSt3__14coutE$' | sort -u
+}

@@ -166,3 +166,15 @@ edit_and_build() {
     assert_normal_run "$context" ""
   done
 }
+
+@test "builds its edited copies of the program as the build under test is built" {
+  configure_copy
+  edit_and_build main.cpp ''
+  local under_test copy_built
+  under_test=$(built_as "$POINTERS")
+  copy_built=$(built_as "$copy/build/pointers")
+  if [[ $copy_built != "$under_test" ]]; then
+    printf 'the build under test:\n%s\nthe copy:\n%s\n' "$under_test" "$copy_built"
+    return 1
+  fi
+}
