@@ -6,20 +6,15 @@
 # as a bar chart in SVG, with gnuplot.
 #
 #   bench/chart.sh <bench/README.md >bench/startup.svg
-#   bench/chart.sh --figures <bench/README.md
 #
 # It reads the first table that bench/startup.sh prints, wherever it stands
 # in its input, and takes each row's name, its instructions in the empty
 # environment and their ratio to the floor's. The axis reaches a little
 # past the longest row within five times the floor, so that the rows near
 # the floor can be told apart; a longer row runs off its edge, and its label
-# says so. The chart carries, in a comment, the figures it was drawn from,
-# as --figures prints them, so that a check can tell whether it is the
-# chart of a table without depending on how a version of gnuplot draws it.
+# says so. The same table draws the same chart, byte for byte, with one
+# version of gnuplot, which names itself in the chart's <desc>.
 set -euo pipefail
-
-figures_only=0
-[[ ${1-} != --figures ]] || figures_only=1
 
 # name, instructions, the length of its bar and its label, tab-separated,
 # one line per row, top row first; then the end of the axis on a line of its
@@ -44,11 +39,6 @@ table=$(awk -F ' *[|] *' '
     }
     printf "%d\n", end
   }') || { echo "chart.sh: no table of start-up figures with a floor row in the input" >&2; exit 1; }
-if ((figures_only)); then
-  printf '%s\n' "$table"
-  exit 0
-fi
-[[ $table != *--* ]] || { echo "chart.sh: a figure holds --, which an SVG comment cannot" >&2; exit 1; }
 command -v gnuplot >/dev/null || { echo "chart.sh: needs gnuplot" >&2; exit 1; }
 rows=$(sed '$d' <<<"$table")
 axis_end=$(tail -n 1 <<<"$table")
@@ -57,8 +47,7 @@ count=$(wc -l <<<"$rows")
 
 # The C.UTF-8 locale lets gnuplot write its labels in UTF-8 whatever the
 # caller's locale.
-draw() {
-  LC_ALL=C.UTF-8 gnuplot <<EOF
+LC_ALL=C.UTF-8 gnuplot <<EOF
 set terminal svg size 900,$((80 + 34 * count)) noenhanced font "DejaVu Sans,12" background "#ffffff"
 set encoding utf8
 set datafile separator "\t"
@@ -81,9 +70,3 @@ END
 plot \$rows using (\$3 / 2):0:(\$3 / 2):(0.32):yticlabels(1) with boxxyerror lc rgb "#1d4ed8", \
      \$rows using 3:0:(" " . stringcolumn(4)) with labels left offset 0.3, 0 textcolor rgb "#1f2328"
 EOF
-}
-
-# The figures go in after the title.
-draw | figures=$table awk '
-  { print }
-  /^<title>/ { print "<!-- The figures drawn, from bench/README.md:"; print ENVIRON["figures"]; print "-->" }'

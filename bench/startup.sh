@@ -129,7 +129,8 @@ stepped_count() {
   in_environment "$1" "$work/trace" count "${@:2}"
 }
 
-# Peak memory of the command line $@: "median (lowest–highest)" of its runs.
+# Peak memory of the command line $@: "median (lowest–highest)" of its
+# peak_runs runs, or nothing if a run gave no figure.
 peak_kib() {
   local run
   for ((run = 0; run < peak_runs; run++)); do
@@ -180,19 +181,29 @@ for row in "${rows[@]}"; do
 done
 
 # hyperfine gives each run one variable of its own, of random length, so that
-# no program is favoured by where its stack happens to fall. Its CSV has a
-# line per command: command,mean,stddev,median,... in seconds, the command
-# being the name given with -n.
+# no program is favoured by where its stack happens to fall. Its JSON has an
+# object per command, named with -n, with its median in seconds and the time
+# of each run, one to a line: each row's median and the number of runs timed
+# are read from it.
 declare -A medians=()
 for ((round = 0; round < rounds; round++)); do
   if ! env -i "$(type -P hyperfine)" -N --style none --warmup "$warmup_runs" --runs "$timed_runs" \
-    --export-csv "$work/times.csv" "${timed[@]}" >"$work/hyperfine.log" 2>&1; then
+    --export-json "$work/times.json" "${timed[@]}" >"$work/hyperfine.log" 2>&1; then
     cat "$work/hyperfine.log" >&2
     fail "hyperfine could not time the programs"
   fi
-  while IFS=, read -r row _ _ median _; do
+  while read -r row median runs; do
+    ((runs == timed_runs)) || fail "hyperfine timed $row $runs times, not $timed_runs"
     medians[$row,$round]=$median
-  done < <(tail -n +2 "$work/times.csv")
+  done < <(awk -F '"' '
+    $2 == "command" { row = $4 }
+    $2 == "median" { median = $3; gsub(/[:, ]/, "", median) }
+    $2 == "times" { runs = 0; in_times = 1; next }
+    in_times && /\]/ { in_times = 0; print row, median, runs }
+    in_times { runs++ }' "$work/times.json")
+  for row in "${rows[@]}"; do
+    [[ -v medians[$row,$round] ]] || fail "hyperfine gave no time for $row"
+  done
 done
 
 # Row $1's median in each round, and its ratio to the floor's in that round.
@@ -221,23 +232,36 @@ printf '\n- C library: glibc %s\n' "$(getconf GNU_LIBC_VERSION | cut -d ' ' -f 2
 printf -- '- Kernel: %s\n' "$(uname -sr)"
 printf -- '- CPU: %s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 printf -- '- Instructions: %s\n' "$counter"
+printf -- "- Peak memory: the kernel's high-water mark of resident memory as each program exits, median of %s runs\n" \
+  "$peak_runs"
 printf -- '- Time: hyperfine %s, %s rounds of %s runs of each after %s warm-up runs\n\n' \
   "$(hyperfine --version | cut -d ' ' -f 2)" "$rounds" "$timed_runs" "$warmup_runs"
 [[ -z $libcxx_left_out ]] || printf 'The rows for the builds with libc++ are left out: %s.\n\n' "$libcxx_left_out"
-printf '| program | instructions, empty environment | vs floor | instructions, PATH and LANG | vs floor '
-printf '| peak RSS (KiB), median (range) | executable (bytes) | time (ms), median of each round | vs floor |\n'
-printf '|---|--:|--:|--:|--:|--:|--:|--:|--:|\n'
-for row in "${rows[@]}"; do
-  printf '| %s ' "${names[$row]}"
-  for environment in "${!environments[@]}"; do
-    printf '| %s | %s ' "$(grouped "${counts[$row,$environment]}")" \
-      "$(ratio "${counts[$row,$environment]}" "${counts[floor,$environment]}")"
+# The first table, a row a program.
+figures_table() {
+  printf '| program | instructions, empty environment | vs floor | instructions, PATH and LANG | vs floor '
+  printf '| peak RSS (KiB), median (range) | executable (bytes) | time (ms), median of each round | vs floor |\n'
+  printf '|---|--:|--:|--:|--:|--:|--:|--:|--:|\n'
+  for row in "${rows[@]}"; do
+    printf '| %s ' "${names[$row]}"
+    for environment in "${!environments[@]}"; do
+      printf '| %s | %s ' "$(grouped "${counts[$row,$environment]}")" \
+        "$(ratio "${counts[$row,$environment]}" "${counts[floor,$environment]}")"
+    done
+    mapfile -t times < <(round_medians "$row")
+    mapfile -t time_ratios < <(round_ratios "$row")
+    printf '| %s | %s | %s | %sx |\n' "${peaks[$row]}" "$(grouped "${sizes[$row]}")" \
+      "$(range 1000 "${times[@]}")" "$(range 1 "${time_ratios[@]}")"
   done
-  mapfile -t times < <(round_medians "$row")
-  mapfile -t time_ratios < <(round_ratios "$row")
-  printf '| %s | %s | %s | %sx |\n' "${peaks[$row]}" "$(grouped "${sizes[$row]}")" \
-    "$(range 1000 "${times[@]}")" "$(range 1 "${time_ratios[@]}")"
-done
+}
+
+# The floor is the measure of every ratio, so its own are 1.00x, or a ratio
+# was taken against another row.
+table=$(figures_table)
+floor_ratios=$(awk -F ' *[|] *' -v name="${names[floor]}" '$2 == name { print $4, $6, $10 }' <<<"$table")
+[[ $floor_ratios == "1.00x 1.00x 1.00x" ]] ||
+  fail "the floor's ratios to itself are ${floor_ratios:-missing}, not 1.00x: a ratio was taken against another row"
+printf '%s\n' "$table"
 
 if ((exact)); then
   printf '\nIn the empty environment, callgrind counts:\n\n'

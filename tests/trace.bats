@@ -73,3 +73,24 @@ EOF
   setarch -L "$trace" count "$BATS_TEST_TMPDIR/probe" >/dev/null ||
     { echo "the counted program's personality was not 0x0240000"; return 1; }
 }
+
+@test "reports the peak of resident memory, not what is left of it at exit" {
+  # The probe touches 16 MiB and gives them back before it exits: the peak
+  # holds them, the memory resident at exit does not.
+  cat >"$BATS_TEST_TMPDIR/peak.c" <<'EOF_C'
+#include <string.h>
+#include <sys/mman.h>
+int main(void) {
+  size_t size = 16 << 20;
+  char *block = mmap(0, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED)
+    return 1;
+  memset(block, 1, size);
+  return munmap(block, size) != 0;
+}
+EOF_C
+  "$cc" -O2 -o "$BATS_TEST_TMPDIR/peak" "$BATS_TEST_TMPDIR/peak.c"
+  local peak
+  peak=$("$trace" peak "$BATS_TEST_TMPDIR/peak")
+  ((peak >= 16 * 1024)) || { echo "trace peak reported $peak KiB, less than the 16 MiB the probe touched"; return 1; }
+}
