@@ -9,11 +9,12 @@
 # any number of lines of PRINTED. Every other line must match the next line
 # of PRINTED once the parts that vary from run to run are masked: a process
 # number, as "==1234==" or "process 1234", and each address, a hexadecimal
-# number of four digits or more. A shorter one, such as an immediate operand
-# or a small offset, is compared as it stands. Then the addresses of the
-# lines matched are compared by the order in which each first appears: two
-# lines that show one address in SHOWN must show one address, any address,
-# in PRINTED, and two that show different ones must show different ones.
+# number of four digits or more, in either case. A shorter one, such as an
+# immediate operand or a small offset, is compared as it stands. Then the
+# addresses of the lines matched are compared by the order in which each
+# first appears: two lines that show one address in SHOWN must show one
+# address, any address, in PRINTED, and two that show different ones must
+# show different ones.
 
 function without_pid(line) {
   gsub(/==[0-9]+==/, "==PID==", line)
@@ -25,7 +26,7 @@ function without_pid(line) {
 # out.
 function masked(line) {
   line = without_pid(line)
-  gsub(/0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f]+/, "0x?", line)
+  gsub(/0x[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]+/, "0x?", line)
   return line
 }
 
@@ -35,7 +36,7 @@ function masked(line) {
 function numbered(line, seen,    out, address) {
   line = without_pid(line)
   out = ""
-  while (match(line, /0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f]+/)) {
+  while (match(line, /0x[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]+/)) {
     address = substr(line, RSTART, RLENGTH)
     if (!(address in seen))
       seen[address] = ++seen[""]

@@ -33,6 +33,7 @@ assert_compared() {
     '$1 = (int *) 0x7fffffffe534\n$2 = (int *) 0x7fffffffe534|$1 = (int *) 0x7ffd2c4a0f1c\n$2 = (int *) 0x7ffd2c4a0f1c'
     '0x7ffca4d7f794 0x7ffca4d7f794 0x7ffca4d7f798|0x7fff00001000 0x7fff00001000 0x7fff00001004'
     '	lea    rbx,[rip+0x79e98]        # <std::cout>|	lea    rbx,[rip+0x7a018]        # <std::cout>'
+    '==10522==    at 0x1172E9: main (main.cpp:26)|==7==    at 0x10A1B0: main (main.cpp:26)'
   )
   assert_compared 0 "${pairs[@]}"
 }
