@@ -128,6 +128,18 @@ edit_and_build() {
     { cat "$BATS_TEST_TMPDIR/build.log"; return 1; }
 }
 
+@test "builds its edited copies of the program as the build under test is built" {
+  configure_copy
+  edit_and_build main.cpp ''
+  local under_test copy_built
+  under_test=$(built_as "$POINTERS")
+  copy_built=$(built_as "$copy/build/pointers")
+  if [[ $copy_built != "$under_test" ]]; then
+    printf 'the build under test:\n%s\nthe copy:\n%s\n' "$under_test" "$copy_built"
+    return 1
+  fi
+}
+
 @test "reports a failed write however main.cpp ends its lines or returns, and whichever file starts first" {
   configure_copy
   # Each row: what is changed, the file changed, the sed script that changes
@@ -165,16 +177,4 @@ edit_and_build() {
     run_capturing "$context"
     assert_normal_run "$context" ""
   done
-}
-
-@test "builds its edited copies of the program as the build under test is built" {
-  configure_copy
-  edit_and_build main.cpp ''
-  local under_test copy_built
-  under_test=$(built_as "$POINTERS")
-  copy_built=$(built_as "$copy/build/pointers")
-  if [[ $copy_built != "$under_test" ]]; then
-    printf 'the build under test:\n%s\nthe copy:\n%s\n' "$under_test" "$copy_built"
-    return 1
-  fi
 }
