@@ -5,31 +5,14 @@
 #
 #   gdb -q -batch -x doc/tour.gdb build-debug/pointers
 #
-# It stops in main on the line that prints the first value, once the three
-# pointers hold their addresses, shows what they hold and what they point
-# at, writes 42 through ptr3, and lets the program run on.
+# It stops in main on line 26, which prints the first value, once the three
+# pointers hold their addresses, and shows what they hold, what they point
+# at, where each object is and how big, and the bytes of i; then it lets the
+# program run on.
 
 set filename-display basename
-
-# The stop is the line that writes the value read through ptr1, found in the
-# source rather than given by number, so that an edit above it cannot move
-# the stop to another line. If the line is gone, the tour stops here.
-python
-import gdb, os, re
-main = gdb.lookup_global_symbol("main")
-if main is None or main.symtab is None:
-    raise gdb.GdbError("main has no debugging information: build with "
-                       "-DCMAKE_BUILD_TYPE=Debug")
-source = main.symtab.fullname()
-with open(source) as lines:
-    number = next((n for n, text in enumerate(lines, 1)
-                   if re.search(r"cout << \*ptr1 << ", text)), None)
-if number is None:
-    raise gdb.GdbError("no line of %s prints *ptr1" % source)
-gdb.Breakpoint("%s:%d" % (os.path.basename(source), number))
-end
-
 set trace-commands on
+break 26
 run
 
 print &i
@@ -38,7 +21,7 @@ print ptr1
 print ptr2
 print ptr3
 print ptr1 == &i && ptr3 == &i
-print ptr2 == &d
+print &ptr1
 print *ptr1
 print *ptr2
 print *ptr3
@@ -46,8 +29,5 @@ print sizeof(i)
 print sizeof(d)
 print sizeof(ptr1)
 print sizeof(ptr2)
-
-set var *ptr3 = 42
-print i
-print *ptr1
+x/4xb &i
 continue

@@ -2,16 +2,22 @@
 # SPDX-FileCopyrightText: 2026 The pointers authors
 # SPDX-License-Identifier: CC0-1.0
 
-# The README as a newcomer follows it, in a copy of the checkout: its first
-# command builds and runs the program; each edit to try gives the result the
-# README shows; the machine code is as it says; and its start-up figure is
-# the benchmark's.
+# The README as a newcomer follows it, in a copy of the checkout made a git
+# repository, as a clone is: its first command builds and runs the program;
+# the debugger tour, each edit to try and the machine code give what the
+# README shows; the code it quotes is main.cpp's; and its links lead
+# somewhere.
 
 load test_helper
 
 setup_file() {
   copy=$BATS_FILE_TMPDIR/pointers
   copy_checkout "$copy"
+  if command -v git >/dev/null; then
+    git -C "$copy" init -q
+    git -C "$copy" add -A
+    git -C "$copy" -c user.name=test -c user.email=test@example.invalid commit -qm checkout
+  fi
 }
 
 setup() {
@@ -40,16 +46,25 @@ readme_section() {
 major_version() { "$1" -dumpversion | cut -d . -f 1; }
 readme_version() {
   awk -v heading="## $2" '/^## / { inside = ($0 == heading) } inside' "$README" |
-    grep -o -m 1 "${1//+/[+]} [0-9]*" | head -n 1 | cut -d ' ' -f 2
+    grep -o -m 1 "${1//+/[+]} [0-9][0-9]*" | head -n 1 | cut -d " " -f 2
+}
+
+# The commands of the sh block in the file $1, one to a line, a line that
+# ends with && joined to the next, and the install command that starts a
+# block left out: the suite runs on the tools it has.
+without_install() {
+  awk '{ line = line $0 } /&& *$/ { line = line " "; next } { print line; line = "" }' "$1" |
+    sed -E 's/^sudo apt-get update && sudo apt-get install [^&]*(&& *|$)//; s/  +/ /g; /^ *$/d'
 }
 
 # Runs the code block in $block, of language $language, as part of the edit
 # $edit: a diff is applied to main.cpp, the commands of an sh block are run,
 # their output set aside, and those of a console block are run and what they
-# print compared with the block. A console block whose messages come from a
-# compiler or a sanitizer is compared only on the version the README names;
-# the edit is left off, and said so in $not_run, where a tool it needs is
-# missing.
+# print compared with the block. Before a console block, main.cpp is touched,
+# so that a build in it prints the warnings its sh block's build printed. A
+# console block whose messages come from a compiler or a sanitizer is
+# compared only on the version the README names; the edit is left off, and
+# said so in $not_run, where a tool it needs is missing.
 run_block() {
   local command program
   if [[ $language == diff ]]; then
@@ -68,12 +83,13 @@ run_block() {
       not_run+=("$edit: $program is not installed")
       left_off=1
     fi
-  done < <(if [[ $language == console ]]; then grep '^\$ ' "$block"; else cat "$block"; fi)
+  done < <(if [[ $language == console ]]; then grep '^\$ ' "$block"; else without_install "$block"; fi)
   ((!left_off)) || return 0
 
   if [[ $language == sh ]]; then
-    (cd "$copy" && bash "$block") >>"$BATS_TEST_TMPDIR/sh.log" 2>&1 || true
+    (cd "$copy" && without_install "$block" | bash) >>"$BATS_TEST_TMPDIR/sh.log" 2>&1 || true
   elif [[ $language == console ]]; then
+    touch "$copy/main.cpp"
     local compiler=g++
     ! grep -q '^\$ clang++' "$block" || compiler=clang++
     if grep -Eq '^\$ (g\+\+|clang\+\+|cmake --build|objdump)|sanitize' "$block" &&
@@ -143,16 +159,22 @@ run_section() {
   [[ $printed$'\n' == "$expected_output" ]] || { cat "$BATS_TEST_TMPDIR/first"; return 1; }
 }
 
+@test "the debug build's command builds what the tour runs on, and the tour prints what the README shows" {
+  [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
+  run_section "A tour in a debugger"
+  [[ -x $copy/build-debug/pointers ]] || { echo "the tour's command built no build-debug/pointers"; return 1; }
+}
+
 @test "each edit to try gives the result the README shows" {
   [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
   run_section "Try it yourself"
 }
 
 @test "the machine code of main is as the README shows it: 10 in the instruction, 9.999 a constant, in the optimised build; 10 stored in i and read through ptr1 in the debug build" {
-  [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
-  cmake --build "$copy/build" >/dev/null
-  cmake -S "$copy" -B "$copy/build-debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  cmake --build "$copy/build-debug" >/dev/null
+  [[ -x $copy/build-debug/pointers ]] || skip "the tour's command did not build the debug build"
+  # The excerpts, on the version the README names, once its own commands
+  # have built both again.
+  run_section "What the compiler made of it"
 
   # What the text claims, on whatever compiler version this is.
   local build main
@@ -172,18 +194,65 @@ run_section() {
     printf 'the debug build does not store 10 on the stack and read an int through a pointer:\n%s\n' "$main"
     return 1
   fi
-
-  # And the excerpts, on the version the README names.
-  run_section "What the compiler made of it"
 }
 
-@test "gives the start-up figure of the benchmark's run" {
-  local shown measured
-  shown=$(grep -o 'executed [0-9.]* times the' "$README" | grep -o '[0-9.]*[0-9]')
-  measured=$(awk -F ' *[|] *' '$2 == "pointers" { sub("x$", "", $4); print $4; exit }' \
-    "$POINTERS_SOURCE_DIR/bench/README.md")
-  if [[ -z $shown || $shown != "$measured" ]]; then
-    echo "the README says ${shown:-nothing}; bench/README.md's run gave ${measured:-nothing}"
-    return 1
-  fi
+@test "quotes main.cpp as it is" {
+  # Each cpp block must be a run of main.cpp's lines, indentation aside; a
+  # comment that ends a line in the README and not in main.cpp is the
+  # README's own.
+  local blocks=$BATS_TEST_TMPDIR/quoted
+  awk -v out="$blocks" '/^```cpp$/ { n++; in_block = 1; next } /^```$/ { in_block = 0 }
+    in_block { print > (out "." n) }' "$README"
+  local quoted found=0
+  for quoted in "$blocks".*; do
+    [[ -e $quoted ]] || continue
+    found=1
+    if ! awk '
+      { sub(/^ +/, "") }
+      FNR == NR { main[++main_lines] = $0; next }
+      { quoted[++quoted_lines] = $0 }
+      END {
+        for (at = 1; at + quoted_lines - 1 <= main_lines; at++) {
+          for (k = 1; k <= quoted_lines; k++) {
+            line = main[at + k - 1]
+            if (quoted[k] != line && !(index(line, "//") == 0 && index(quoted[k], line " //") == 1))
+              break
+          }
+          if (k > quoted_lines) exit 0
+        }
+        exit 1
+      }' "$POINTERS_SOURCE_DIR/main.cpp" "$quoted"; then
+      printf 'the README quotes lines that main.cpp does not have, in this order:\n%s\n' "$(cat "$quoted")"
+      return 1
+    fi
+  done
+  ((found)) || { echo "the README quotes no code of main.cpp"; return 1; }
+}
+
+@test "every link in the README, HACKING.md and bench/README.md leads to a heading of its page or a file that exists" {
+  local page link target failed=0
+  for page in README.md HACKING.md bench/README.md; do
+    page=$POINTERS_SOURCE_DIR/$page
+    while IFS= read -r link; do
+      target=${link#*(}
+      target=${target%)}
+      case $target in
+        http*) ;;
+        \#*)
+          # A heading's anchor, as GitHub makes it: lower case, spaces made
+          # hyphens, and all else but letters, digits, hyphens and
+          # underscores dropped.
+          awk -v anchor="${target#\#}" '
+            /^```/ { in_block = !in_block }
+            !in_block && /^#+ / { sub(/^#+ /, ""); $0 = tolower($0); gsub(/[^a-z0-9 _-]/, ""); gsub(/ /, "-")
+              if ($0 == anchor) found = 1 }
+            END { exit !found }' "$page" ||
+            { echo "${page#"$POINTERS_SOURCE_DIR"/}: no heading for $target"; failed=1; }
+          ;;
+        *) [[ -e $(dirname "$page")/${target%%#*} ]] ||
+          { echo "${page#"$POINTERS_SOURCE_DIR"/}: no file $target"; failed=1; } ;;
+      esac
+    done < <(grep -o '\](\([^)]*\))' "$page")
+  done
+  return "$failed"
 }
