@@ -60,8 +60,10 @@ without_install() {
 # Runs the code block in $block, of language $language, as part of the edit
 # $edit: a diff is applied to main.cpp, the commands of an sh block are run,
 # their output set aside, and those of a console block are run and what they
-# print compared with the block. Before a console block, main.cpp is touched,
-# so that a build in it prints the warnings its sh block's build printed. A
+# print compared with the block. Before a console block that builds,
+# main.cpp is touched, so that the build prints the warnings its sh block's
+# build printed, and before no other: gdb warns of a source newer than the
+# executable. A
 # console block whose messages come from a compiler or a sanitizer is
 # compared only on the version the README names; the edit is left off, and
 # said so in $not_run, where a tool it needs is missing.
@@ -89,7 +91,7 @@ run_block() {
   if [[ $language == sh ]]; then
     (cd "$copy" && without_install "$block" | bash) >>"$BATS_TEST_TMPDIR/sh.log" 2>&1 || true
   elif [[ $language == console ]]; then
-    touch "$copy/main.cpp"
+    ! grep -q '^\$ cmake --build' "$block" || touch "$copy/main.cpp"
     local compiler=g++
     ! grep -q '^\$ clang++' "$block" || compiler=clang++
     if grep -Eq '^\$ (g\+\+|clang\+\+|cmake --build|objdump)|sanitize' "$block" &&
