@@ -171,3 +171,47 @@ built_as() {
   if readelf -p .comment "$1" | grep -q 'clang version'; then echo clang++; else echo g++; fi
   readelf -sW "$1" | grep -o ' _ZSt4cout$\| _ZNSt3__14coutE$' | sort -u
 }
+
+# Builds main.cpp with the edit in the file $1 applied (the lines of a diff,
+# as tests/apply_edit.awk takes them) into the executable $2, unoptimised and
+# with debugging information, with the compiler $3 or else the build's, and
+# the options $4..., as doc/memory.py needs it.
+build_edited_debug() {
+  local dir
+  dir=$(dirname "$2")
+  mkdir -p "$dir"
+  awk -f "$BATS_TEST_DIRNAME/apply_edit.awk" "$1" "$POINTERS_SOURCE_DIR/main.cpp" >"$dir/main.cpp" ||
+    { echo "the edit does not fit main.cpp:"; cat "$1"; return 1; }
+  "${3:-${POINTERS_CXX:-c++}}" -std=c++17 -O0 -g "${@:4}" -o "$2" "$dir/main.cpp" \
+    "$POINTERS_SOURCE_DIR/close_stdout.cpp"
+}
+
+# Runs doc/memory.py in gdb on the executable $1, with the settings $2...,
+# each NAME=VALUE for the script's $NAME, a string; sets status and output.
+run_memory_script() {
+  local executable=$1 setting arguments=()
+  for setting in "${@:2}"; do
+    local value=${setting#*=}
+    value=${value//\\/\\\\}
+    arguments+=(-ex "set \$${setting%%=*} = \"${value//\"/\\\"}\"")
+  done
+  status=0
+  output=$(gdb -q -batch "${arguments[@]}" -x "$POINTERS_SOURCE_DIR/doc/memory.py" "$executable" 2>&1) ||
+    status=$?
+}
+
+# Fails, showing what differs, unless the picture $2 is what doc/memory.py
+# draws from the record in it, and that record is what the script finds at
+# the picture's stop in a run of main.cpp with the edit in the file $1
+# applied and built unoptimised with debugging information.
+assert_memory_picture() {
+  local executable=$BATS_TEST_TMPDIR/edited/pointers
+  build_edited_debug "$1" "$executable" || return 1
+  run_memory_script "$executable" compare="$2"
+  if ((status != 0)); then
+    printf 'the picture %s is not what a run of main.cpp with this edit shows:\n' "$2"
+    cat "$1"
+    printf '%s\n' "$output"
+    return 1
+  fi
+}
