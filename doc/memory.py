@@ -77,8 +77,11 @@ import time
 
 import gdb
 
-DEBUG_BUILD = ("use the debug build: cmake --preset debug && cmake --build --preset debug, "
-               "then gdb -q -batch -x doc/memory.py build-debug/pointers")
+DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
+               "cmake --build build-debug, then gdb -q -batch -x doc/memory.py build-debug/pointers")
+
+# A main that loops for ever would make stops for ever.
+MOST_STOPS = 500
 
 
 class Refused(Exception):
@@ -260,7 +263,7 @@ class Events:
         self.exit_code = getattr(event, "exit_code", None)
 
 
-def value_text(local, value):
+def value_text(value):
     """A local's value as a reader of the source would write it."""
     kind = value.type.strip_typedefs()
     if kind.code == gdb.TYPE_CODE_PTR:
@@ -284,6 +287,7 @@ class Run:
         self.want_vbits = vbits
         self.stops = []
         self.vbits = []
+        self.breakpoints = []
         self.end = None       # ("exited", code) or ("signal", name, line)
         self.written = 0
 
@@ -330,9 +334,9 @@ class Run:
             memory[local.index] = (address, bytes(inferior.read_memory(address, value.type.sizeof)))
             if self.flip_from is None and not self.want_vbits:
                 try:
-                    values[local.index] = value_text(local, value)
+                    values[local.index] = value_text(value)
                 except gdb.error:
-                    values[local.index] = None
+                    values[local.index] = "?"
         live = set()
         block = frame.block()
         while block is not None and not block.is_global and not block.is_static:
@@ -349,7 +353,7 @@ class Run:
     def go(self, start):
         """Runs the program from start() to the end of main."""
         program = self.program
-        gdb.Breakpoint("main", internal=True, temporary=True)
+        self.breakpoints.append(gdb.Breakpoint("main", internal=True))
         start()
         if self.events.exited:
             raise Refused("the program ended before main")
@@ -359,7 +363,7 @@ class Run:
             raise Refused("the program did not stop in main")
         program.teardowns = set(program.teardown_pcs(frame.architecture()))
         for pc in program.teardowns:
-            gdb.Breakpoint("*0x%x" % pc, internal=True)
+            self.breakpoints.append(gdb.Breakpoint("*0x%x" % pc, internal=True))
         while True:
             frame = gdb.selected_frame()
             stop = self.record(frame)
@@ -372,6 +376,8 @@ class Run:
             self.stops.append(stop)
             if stop.line == program.closing_line or stop.pc in program.teardowns:
                 break
+            if len(self.stops) == MOST_STOPS:
+                raise Refused("main had not returned after %d stops" % MOST_STOPS)
             self.execute("next")
             if self.events.exited:
                 self.end = ("exited", self.events.exit_code, stop.line)
@@ -397,8 +403,10 @@ class Run:
             gdb.execute("kill", to_string=True)
         except gdb.error:
             pass
-        for breakpoint in gdb.breakpoints():
-            breakpoint.delete()
+        for breakpoint in self.breakpoints:
+            if breakpoint.is_valid():
+                breakpoint.delete()
+        self.breakpoints = []
 
 
 def vbits(address, size):
@@ -643,10 +651,12 @@ STYLE = """
     .offset { font-size: 10px; fill: #8c959f; }
     .byte { font-size: 12px; }
     .faint { fill: #6e7781; }
-    .declaration { font-size: 13px; font-weight: bold; }
-    .value { font-size: 13px; }
+    .declaration { font-size: 13px; }
+    .value { font-size: 15px; font-weight: bold; }
+    .aside { font-size: 11px; font-weight: normal; fill: #57606a; }
     .mark { font-size: 13px; font-style: italic; fill: #57606a; }
-    .dangling-text { font-size: 13px; fill: #cf222e; }
+    .dangling-text { fill: #cf222e; }
+    .aside.dangling-text { font-size: 13px; }
     .object { fill: #dbeafe; stroke: #1d4ed8; stroke-width: 1.5; }
     .pointer { fill: #ffedd5; stroke: #9a3412; stroke-width: 1.5; }
     .not-set { fill: url(#hatch); stroke: #6e7781; stroke-width: 1.5; stroke-dasharray: 5 3; }
@@ -898,32 +908,35 @@ def draw(record):
 
 
 def value_label(item, by_id, x, y):
+    """The value line of an object's label: its value, a pointer's as the
+    address of what it points at, with the address itself beside it."""
     state = item["state"]
     if state in ("not set", "gone"):
         return '  <text x="%d" y="%d" class="mark">%s</text>' % (x, y, state)
-    text = item["value"]
-    css = "code value"
+    text, aside, css = item["value"], "", "value"
     if item["pointer"]:
         target = item["target"]
         if target["kind"] == "null":
-            text = "null (0x0)"
+            text, aside = "null", "0x0"
         elif target["kind"] == "elsewhere":
-            text += ", no local"
+            aside = "no local"
         else:
             pointee = by_id[target["id"]]
             text = "&" + pointee["name"]
             if "offset" in target:
                 text += " + %d" % target["offset"]
+            aside = item["value"]
             if pointee["state"] == "gone":
-                text += ", dangling"
-                css = "code dangling-text"
-            else:
-                text += " (%s)" % item["value"]
+                css = "value dangling-text"
+                aside = "dangling"
     mark = ""
     if item["changed"]:
-        mark = ('  <rect x="%d" y="%d" width="%d" height="18" rx="3" class="new"/>\n'
-                % (x - 4, y - 13, 8 * len(text) + 8))
-    return mark + '  <text x="%d" y="%d" class="%s">%s</text>' % (x, y, css, escape(text))
+        mark = ('  <rect x="%d" y="%d" width="%d" height="20" rx="3" class="new"/>\n'
+                % (x - 4, y - 15, 9 * len(text) + 8))
+    if aside:
+        aside = ' <tspan class="aside%s">%s</tspan>' % (" dangling-text" if css != "value" else "",
+                                                        escape(aside))
+    return mark + '  <text x="%d" y="%d" class="code %s">%s%s</text>' % (x, y, css, escape(text), aside)
 
 
 # Comparing a run with pictures.
@@ -1174,8 +1187,8 @@ def ending(program, run):
         return "the program exited%s with status %s" % (where, 0 if detail is None else detail)
     if kind == "signal":
         if line:
-            return ("the program was stopped by %s during line %d, %s, so the stops end "
-                    "before it" % (detail, line, program.statement(line)))
+            return ("the program received %s during line %d (%s), which ends it; the stops "
+                    "end before that line" % (detail, line, program.statement(line)))
         return "the program was stopped by %s after main returned" % detail
     if kind == "left":
         return "the program left main during line %d: %s" % (line, program.statement(line))
@@ -1189,6 +1202,10 @@ def main():
     if setting("redraw") is not None:
         redraw(setting("redraw"))
         return True
+    # The program is started by a shell, which sends its output to a file:
+    # a POSIX one, whatever the reader's login shell, which the program still
+    # finds in its environment.
+    os.environ["SHELL"] = "/bin/sh"
     gdb.execute("set suppress-cli-notifications on")
     gdb.execute("set pagination off")
     gdb.execute("set print inferior-events off")
@@ -1208,6 +1225,8 @@ def main():
         stops = logical_stops(program, first.stops)
         records = records_of(program, first, second, stops)
         rest = first.wrote()
+        with open(os.path.join(work, "output.stderr"), "rb") as error:
+            errors = error.read().decode("utf-8", errors="backslashreplace")
     finally:
         shutil.rmtree(work)
 
@@ -1226,12 +1245,15 @@ def main():
                   % (symbol.type, symbol.name))
         print()
         if rest:
-            print("after main, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
+            print("after the last stop, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
+        if errors:
+            print("on standard error, it wrote %s" % json.dumps(errors, ensure_ascii=False))
         print(ending(program, first))
         directory = memory_dir or os.path.join(os.path.dirname(program.executable), "memory")
         os.makedirs(directory, exist_ok=True)
-        for stale in glob.glob(os.path.join(directory, "[0-9][0-9]-*-line-*.svg")):
-            os.remove(stale)
+        for stale in os.listdir(directory):
+            if re.match(r"\d+-(before|after)-line-\d+\.svg$", stale):
+                os.remove(os.path.join(directory, stale))
         for record in records:
             with open(os.path.join(directory, file_name(record)), "w", encoding="utf-8") as picture:
                 picture.write(draw(record))

@@ -155,7 +155,7 @@ edit_of() {
   local drawn
   drawn=$(find "$BATS_TEST_TMPDIR/pictures" -name '*.svg' | wc -l)
   if ((status != 0 || drawn != 6)) || [[ $output == *Traceback* ]] ||
-    [[ $output != *"the program was stopped by SIGSEGV during line 26, cout << *ptr1 << endl;, so the stops end before it"* ]]; then
+    [[ $output != *"the program received SIGSEGV during line 26 (cout << *ptr1 << endl;), which ends it; the stops end before that line"* ]]; then
     printf 'status %s, %s pictures:\n%s\n' "$status" "$drawn" "$output"
     return 1
   fi
