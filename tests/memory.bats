@@ -33,13 +33,14 @@ setup() {
 }
 
 # The edits to try in the README that each picture in doc/memory/edits/
-# answers: pointing ptr1 at another int, the null pointer, and a pointer
-# left dangling when its object's block ends. Each row: the picture, and the
-# edit, with \n between its lines.
+# answers: pointing ptr1 at another int, the null pointer, a pointer left
+# dangling when its object's block ends, and one declared without a value.
+# Each row: the picture, and the edit, with \n between its lines.
 edits=(
   'ptr1-to-j.svg|   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  int j = 20;\n+  ptr1 = &j;'
   'ptr1-null.svg|-  int *ptr1 = &i;\n+  int *ptr1 = nullptr;'
   'ptr1-dangling.svg|   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  {\n+    int j = 20;\n+    ptr1 = &j;\n+  }'
+  'ptr1-not-set.svg|-  int *ptr1 = &i;\n+  int *ptr1;'
 )
 
 # Writes the edit of the row $1 of edits into the file $BATS_TEST_TMPDIR/edit.
