@@ -134,19 +134,28 @@ edit_of() {
   command -v valgrind >/dev/null || skip "valgrind is not installed"
   local executables=("$copy/build-debug-g++/pointers" "$copy/build-debug-clang++/pointers") row k=0
   for row in "${edits[@]}"; do
-    edit_of "$row"
     k=$((k + 1))
-    build_edited_debug "$BATS_TEST_TMPDIR/edit" "$BATS_TEST_TMPDIR/edit-$k/pointers" g++
-    executables+=("$BATS_TEST_TMPDIR/edit-$k/pointers")
+    printf '%b\n' "${row#*|}" >"$BATS_TEST_TMPDIR/edit-$k"
+    build_edited_debug "$BATS_TEST_TMPDIR/edit-$k" "$BATS_TEST_TMPDIR/edit-$k.d/pointers" g++
+    executables+=("$BATS_TEST_TMPDIR/edit-$k.d/pointers")
   done
-  local executable
-  for executable in "${executables[@]}"; do
-    run_memory_script "$executable" memcheck=1 memory_dir="$BATS_TEST_TMPDIR/pictures"
-    if ((status != 0)) || [[ $output != *"memcheck agrees with the mark of every local at all "* ]]; then
-      printf 'on %s:\n%s\n' "$executable" "$output"
-      return 1
+  # Each under valgrind at once: each takes a second or two, mostly waiting.
+  for k in "${!executables[@]}"; do
+    (
+      run_memory_script "${executables[k]}" memcheck=1 memory_dir="$BATS_TEST_TMPDIR/pictures-$k"
+      printf 'status %s\n%s\n' "$status" "$output" >"$BATS_TEST_TMPDIR/memcheck-$k"
+    ) &
+  done
+  wait
+  local failed=0
+  for k in "${!executables[@]}"; do
+    if ! grep -q '^memcheck agrees with the mark of every local at all ' "$BATS_TEST_TMPDIR/memcheck-$k"; then
+      printf 'on %s:\n' "${executables[k]}"
+      cat "$BATS_TEST_TMPDIR/memcheck-$k"
+      failed=1
     fi
   done
+  ((failed == 0))
 }
 
 @test "a read through the null pointer ends the stops at the SIGSEGV, and the stops before it are drawn" {
@@ -164,11 +173,15 @@ edit_of() {
 
 @test "a build without debugging information, or an optimised one, is refused in one line that says to use the debug build" {
   local builds=('g++ -O0' 'g++ -O2' 'g++ -O2 -g' 'g++ -O1 -g' 'g++ -Og -g' 'clang++ -O2 -g' 'clang++ -O1 -g')
-  local build executable=$BATS_TEST_TMPDIR/pointers
-  for build in "${builds[@]}"; do
+  local k
+  for k in "${!builds[@]}"; do
     # shellcheck disable=SC2086 # the compiler and its options
-    $build -std=c++17 -o "$executable" "$copy/main.cpp" "$copy/close_stdout.cpp"
-    run_memory_script "$executable"
+    ${builds[k]} -std=c++17 -o "$BATS_TEST_TMPDIR/pointers-$k" "$copy/main.cpp" "$copy/close_stdout.cpp" &
+  done
+  wait
+  for k in "${!builds[@]}"; do
+    local build=${builds[k]}
+    run_memory_script "$BATS_TEST_TMPDIR/pointers-$k"
     if ((status != 1)) || [[ $(wc -l <<<"$output") != 1 || $output != "memory.py: "*"use the debug build: "* ]]; then
       printf 'built with %s: status %s:\n%s\n' "$build" "$status" "$output"
       return 1
