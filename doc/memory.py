@@ -1124,8 +1124,8 @@ def memcheck(program, events, native, stops, records):
         deadline = time.time() + 30
         while not glob.glob("%s-from-vgdb-to-%d-*" % (prefix, process.pid)):
             if process.poll() is not None or time.time() > deadline:
-                with open(log, errors="replace") as said:
-                    if "debuginfo reader" in said.read():
+                with open(log, errors="replace") as valgrind_log:
+                    if "debuginfo reader" in valgrind_log.read():
                         raise Refused("this valgrind cannot read the debugging information of %s: "
                                       "for memcheck, build it with -gdwarf-4"
                                       % shown_path(program.executable))
