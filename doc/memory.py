@@ -78,7 +78,8 @@ import time
 import gdb
 
 DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
-               "cmake --build build-debug, then gdb -q -batch -x doc/memory.py build-debug/pointers")
+               "cmake --build build-debug, "
+               "then gdb -q -batch -x doc/memory.py build-debug/pointers")
 
 # A main that loops for ever would make stops for ever.
 MOST_STOPS = 500
@@ -190,7 +191,8 @@ class Program:
                 self.locals.append(Local(symbol, key, len(self.locals)))
         names = [local.name for local in self.locals]
         for local in self.locals:
-            local.id = local.name if names.count(local.name) == 1 else "%s@%d" % (local.name, local.line)
+            unique = names.count(local.name) == 1
+            local.id = local.name if unique else "%s@%d" % (local.name, local.line)
         # The lines whose code is main's closing brace.
         last_line = self.line_pcs[-1][1] if self.line_pcs else 0
         self.closing_line = last_line if self.code(last_line) == "}" else None
@@ -604,7 +606,7 @@ def shown_value(item, by_id):
         return item["value"]
     target = item["target"]
     if target["kind"] == "null":
-        return "null"
+        return item["value"] + ", null"
     if target["kind"] == "elsewhere":
         return item["value"] + ", not a local of main"
     pointee = by_id[target["id"]]
@@ -763,8 +765,9 @@ def draw(record):
         if target["kind"] != "local":
             arrows.append(('  <path d="M %.1f %d H %d M %d %d V %d" class="arrow"/>'
                            % (x, y, lane_x, lane_x, y - 7, y + 7)))
-            arrows.append('  <text x="%d" y="%d" text-anchor="end" class="code value pointing">%s</text>'
-                          % (lane_x - 4, y + 5, "null" if target["kind"] == "null" else "?"))
+            arrows.append('  <text x="%d" y="%d" text-anchor="end" class="code value pointing">'
+                          '%s</text>' % (lane_x - 4, y + 5,
+                                         "null" if target["kind"] == "null" else "?"))
             continue
         style, head = ("dangling", "dangling-head") if by_id[target["id"]]["state"] == "gone" \
             else ("arrow", "head")
@@ -789,7 +792,8 @@ def draw(record):
         footer.append("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False))
     states = set(item["state"] for item in objects)
     if "not set" in states:
-        footer.append("not set (hatched): its bytes are whatever was there; reading it is undefined")
+        footer.append("not set (hatched): its bytes are whatever was there; "
+                      "reading it is undefined")
     if "gone" in states:
         footer.append("gone (dotted): its block has ended, and the object with it; its bytes stay")
     footer.append("drawn from a run of the %s debug build; addresses grow downward"
@@ -824,7 +828,8 @@ def draw(record):
     ended = [item["name"] for item in objects if item["changed"] and item["state"] == "gone"]
     after = ""
     if ended:
-        after = ' <tspan class="where">the end of the block of %s</tspan>' % escape(", ".join(ended))
+        after = (' <tspan class="where">the end of the block of %s</tspan>'
+                 % escape(", ".join(ended)))
     add('  <text x="20" y="32" class="title"><tspan class="where">%s line %d:</tspan> '
         '<tspan class="code">%s</tspan>%s</text>'
         % (record["where"], record["line"], escape(record["statement"]), after))
@@ -936,7 +941,8 @@ def value_label(item, by_id, x, y):
     if aside:
         aside = ' <tspan class="aside%s">%s</tspan>' % (" dangling-text" if css != "value" else "",
                                                         escape(aside))
-    return mark + '  <text x="%d" y="%d" class="code %s">%s%s</text>' % (x, y, css, escape(text), aside)
+    return mark + ('  <text x="%d" y="%d" class="code %s">%s%s</text>'
+                   % (x, y, css, escape(text), aside))
 
 
 # Comparing a run with pictures.
@@ -1245,7 +1251,8 @@ def main():
                   % (symbol.type, symbol.name))
         print()
         if rest:
-            print("after the last stop, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
+            print("after the last stop, the program wrote %s"
+                  % json.dumps(rest, ensure_ascii=False))
         if errors:
             print("on standard error, it wrote %s" % json.dumps(errors, ensure_ascii=False))
         print(ending(program, first))
