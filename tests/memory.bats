@@ -32,10 +32,11 @@ setup() {
   pictures=$copy/doc/memory
 }
 
-# The edits to try in the README that each picture in doc/memory/edits/
-# answers: pointing ptr1 at another int, the null pointer, a pointer left
-# dangling when its object's block ends, and one declared without a value.
-# Each row: the picture, and the edit, with \n between its lines.
+# The edits to try whose pictures are in doc/memory/edits/, which the README
+# shows and its test checks: pointing ptr1 at another int, the null pointer,
+# a pointer left dangling when its object's block ends, and one declared
+# without a value. Memcheck is asked of each here. Each row: the picture,
+# and the edit, with \n between its lines.
 edits=(
   'ptr1-to-j.svg|   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  int j = 20;\n+  ptr1 = &j;'
   'ptr1-null.svg|-  int *ptr1 = &i;\n+  int *ptr1 = nullptr;'
@@ -122,14 +123,6 @@ edit_of() {
   fi
 }
 
-@test "the picture of each pointer edit is what a run of main.cpp with that edit shows at its stop" {
-  local row
-  for row in "${edits[@]}"; do
-    edit_of "$row"
-    POINTERS_CXX=g++ assert_memory_picture "$BATS_TEST_TMPDIR/edit" "$pictures/edits/${row%%|*}"
-  done
-}
-
 @test "memcheck has undefined the bytes of each local marked not set, and defined those of each marked set, at every stop" {
   command -v valgrind >/dev/null || skip "valgrind is not installed"
   local executables=("$copy/build-debug-g++/pointers" "$copy/build-debug-clang++/pointers") row k=0
@@ -196,6 +189,24 @@ edit_of() {
   touch -r "$executable" "$copy/main.cpp"
   if ((status != 1)) || [[ $output != "memory.py: main.cpp has changed since "*" was built: build it again" ]]; then
     printf 'status %s:\n%s\n' "$status" "$output"
+    return 1
+  fi
+}
+
+@test "the README's first picture, doc/memory.svg, says of each local what the picture of main's last stop shows" {
+  # Both as sentences "i holds 10" and "ptr1 points at i": doc/memory.svg's
+  # from each declaration it draws and the value under it, the last stop's
+  # from the description the script writes of its record.
+  local first last
+  first=$(grep -o 'class="code \(declaration\|value\)">[^<]*<' "$POINTERS_SOURCE_DIR/doc/memory.svg" |
+    sed 's/^class="code \([a-z]*\)">\(.*\)<$/\1 \2/; s/&amp;/\&/g' | awk '
+      $1 == "declaration" { name = $NF; sub(/^\*/, "", name) }
+      $1 == "value" && $2 ~ /^&/ { print name " points at " substr($2, 2) }
+      $1 == "value" && $2 !~ /^&/ { print name " holds " $2 }' | sort)
+  local stops=("$pictures"/*.svg)
+  last=$(sed -n 's/^ *<desc[^>]*>\(.*\)\.<\/desc>$/\1/p' "${stops[-1]}" | sed 's/; /\n/g' | sort)
+  if [[ -z $first || $first != "$last" ]]; then
+    printf 'doc/memory.svg says:\n%s\nthe last stop shows:\n%s\n' "$first" "$last"
     return 1
   fi
 }

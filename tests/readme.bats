@@ -22,23 +22,31 @@ setup_file() {
 
 setup() {
   copy=$BATS_FILE_TMPDIR/pointers
-  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  put_main_back
   # The README's commands, run as a newcomer runs them, use the default
   # compiler.
   unset CXX CXXFLAGS
 }
 
+# Puts the copy's main.cpp back as it is in the checkout, unless it is so
+# already: gdb warns of a main.cpp newer than the build, though the same.
+put_main_back() {
+  cmp -s "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp" || cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+}
+
 # The sections of the README from the heading "## $1" to the next heading
 # of that level, as records on lines of their own: "E TITLE" for each
 # heading "### TITLE", "B LANGUAGE" where a code block starts, "L LINE" for
-# each of its lines, and "X" where it ends.
+# each of its lines, "X" where it ends, and "I PATH" for each picture of
+# doc/memory/.
 readme_section() {
   awk -v heading="## $1" '
     /^## / { inside = ($0 == heading); next }
     !inside { next }
     /^```/ { if (in_block) { print "X"; in_block = 0 } else { print "B " substr($0, 4); in_block = 1 }; next }
     in_block { print "L " $0; next }
-    /^### / { print "E " substr($0, 5) }' "$README"
+    /^### / { print "E " substr($0, 5) }
+    /^!\[.*\]\(doc\/memory\/.*\)$/ { sub(/^.*\]\(/, ""); sub(/\)$/, ""); print "I " $0 }' "$README"
 }
 
 # The major version of the compiler $1, and the one the README's section $2
@@ -122,13 +130,13 @@ run_section() {
   local record kind text block=$BATS_TEST_TMPDIR/block language edit="$1" blocks=0 left_off=0
   declare -A versions=([g++]=$(readme_version g++ "$1") [clang++]=$(readme_version clang++ "$1"))
   not_run=()
-  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  put_main_back
   while IFS= read -r record; do
     kind=${record%% *} text=${record#? }
     case $kind in
       E)
         edit=$text left_off=0
-        cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+        put_main_back
         ;;
       B) language=$text && : >"$block" ;;
       L) printf '%s\n' "$text" >>"$block" ;;
@@ -138,9 +146,19 @@ run_section() {
           run_block
         fi
         ;;
+      I)
+        # A picture inside an edit is the memory of main.cpp as the edit
+        # has left it.
+        if [[ $edit != "$1" ]] && ! command -v gdb >/dev/null; then
+          not_run+=("$edit: gdb is not installed, to check its picture")
+        elif [[ $edit != "$1" ]]; then
+          assert_memory_picture "$copy/main.cpp" "$POINTERS_SOURCE_DIR/$text" ||
+            { echo "in $edit"; return 1; }
+        fi
+        ;;
     esac
   done < <(readme_section "$1")
-  cp "$POINTERS_SOURCE_DIR/main.cpp" "$copy/main.cpp"
+  put_main_back
   ((blocks > 0)) || { echo "the README has no section \"## $1\" with code in it"; return 1; }
   if ((${#not_run[@]})); then
     skip "$(printf '%s; ' "${not_run[@]}")and the rest gave what the README shows"
@@ -161,10 +179,34 @@ run_section() {
   [[ $printed$'\n' == "$expected_output" ]] || { cat "$BATS_TEST_TMPDIR/first"; return 1; }
 }
 
-@test "the debug build's command builds what the tour runs on, and the tour prints what the README shows" {
+@test "the debug build's command builds a debug build and draws a picture of each stop, and the tour prints what the README shows" {
   [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
+  run_section "Watch the memory change"
+  [[ -x $copy/build-debug/pointers ]] || { echo "the command built no build-debug/pointers"; return 1; }
+  local drawn committed
+  drawn=$(find "$copy/build-debug/memory" -maxdepth 1 -name '*.svg' 2>/dev/null | wc -l)
+  committed=$(find "$POINTERS_SOURCE_DIR/doc/memory" -maxdepth 1 -name '*.svg' | wc -l)
+  ((drawn == committed)) || { echo "the command drew $drawn pictures, not one for each of the $committed stops"; return 1; }
   run_section "A tour in a debugger"
-  [[ -x $copy/build-debug/pointers ]] || { echo "the tour's command built no build-debug/pointers"; return 1; }
+}
+
+@test "shows the picture of every stop, in order, each under the statement it follows" {
+  # Each picture's title names its stop: "main's locals after line 19:
+  # int i = 10;". The line above it in the README says "After `int i =
+  # 10;`", or "Before" for the first.
+  local shown expected
+  shown=$(sed -n '/^## Watch the memory change$/,/^## /p' "$README" | awk '
+    /^(Before|After) `/ { where = tolower($1); statement = $0; sub(/^[A-Za-z]+ `/, "", statement); sub(/`.*/, "", statement) }
+    /^!\[.*\]\(doc\/memory\/[^/]*\)$/ { path = $0; sub(/^.*\]\(/, "", path); sub(/\)$/, "", path)
+      print path ": " where " " statement; where = statement = "" }')
+  expected=$(for picture in "$POINTERS_SOURCE_DIR"/doc/memory/*.svg; do
+    sed -n "s/^ *<title[^>]*>main's locals \([a-z]*\) line [0-9]*: \(.*\)<\/title>$/doc\/memory\/${picture##*/}: \1 \2/p" "$picture" |
+      sed 's/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g'
+  done)
+  if [[ $shown != "$expected" ]]; then
+    printf 'the README shows:\n%s\nthe pictures are:\n%s\n' "$shown" "$expected"
+    return 1
+  fi
 }
 
 @test "each edit to try gives the result the README shows" {

@@ -202,14 +202,16 @@ run_memory_script() {
 
 # Fails, showing what differs, unless the picture $2 is what doc/memory.py
 # draws from the record in it, and that record is what the script finds at
-# the picture's stop in a run of main.cpp with the edit in the file $1
-# applied and built unoptimised with debugging information.
+# the picture's stop in a run of the main.cpp $1, built unoptimised with
+# debugging information with the build's compiler.
 assert_memory_picture() {
   local executable=$BATS_TEST_TMPDIR/edited/pointers
-  build_edited_debug "$1" "$executable" || return 1
+  mkdir -p "${executable%/*}"
+  "${POINTERS_CXX:-c++}" -std=c++17 -O0 -g -o "$executable" "$1" "$POINTERS_SOURCE_DIR/close_stdout.cpp" ||
+    return 1
   run_memory_script "$executable" compare="$2"
   if ((status != 0)); then
-    printf 'the picture %s is not what a run of main.cpp with this edit shows:\n' "$2"
+    printf 'the picture %s is not what a run of this main.cpp shows:\n' "$2"
     cat "$1"
     printf '%s\n' "$output"
     return 1
