@@ -192,21 +192,3 @@ edit_of() {
     return 1
   fi
 }
-
-@test "the README's first picture, doc/memory.svg, says of each local what the picture of main's last stop shows" {
-  # Both as sentences "i holds 10" and "ptr1 points at i": doc/memory.svg's
-  # from each declaration it draws and the value under it, the last stop's
-  # from the description the script writes of its record.
-  local first last
-  first=$(grep -o 'class="code \(declaration\|value\)">[^<]*<' "$POINTERS_SOURCE_DIR/doc/memory.svg" |
-    sed 's/^class="code \([a-z]*\)">\(.*\)<$/\1 \2/; s/&amp;/\&/g' | awk '
-      $1 == "declaration" { name = $NF; sub(/^\*/, "", name) }
-      $1 == "value" && $2 ~ /^&/ { print name " points at " substr($2, 2) }
-      $1 == "value" && $2 !~ /^&/ { print name " holds " $2 }' | sort)
-  local stops=("$pictures"/*.svg)
-  last=$(sed -n 's/^ *<desc[^>]*>\(.*\)\.<\/desc>$/\1/p' "${stops[-1]}" | sed 's/; /\n/g' | sort)
-  if [[ -z $first || $first != "$last" ]]; then
-    printf 'doc/memory.svg says:\n%s\nthe last stop shows:\n%s\n' "$first" "$last"
-    return 1
-  fi
-}

@@ -4,9 +4,9 @@
 
 # The README as a newcomer follows it, in a copy of the checkout made a git
 # repository, as a clone is: its first command builds and runs the program;
-# the debugger tour, each edit to try and the machine code give what the
-# README shows; the code it quotes is main.cpp's; and its links lead
-# somewhere.
+# the debug build and its pictures, the debugger tour, each edit to try and
+# the machine code give what the README shows; its pictures are the
+# program's; the code it quotes is main.cpp's; and its links lead somewhere.
 
 load test_helper
 
@@ -205,6 +205,24 @@ run_section() {
   done)
   if [[ $shown != "$expected" ]]; then
     printf 'the README shows:\n%s\nthe pictures are:\n%s\n' "$shown" "$expected"
+    return 1
+  fi
+}
+
+@test "the README's first picture, doc/memory.svg, says of each local what the picture of main's last stop shows" {
+  # Both as sentences "i holds 10" and "ptr1 points at i": doc/memory.svg's
+  # from each declaration it draws and the value under it, the last stop's
+  # from the description the script writes of its record.
+  local first last
+  first=$(grep -o 'class="code \(declaration\|value\)">[^<]*<' "$POINTERS_SOURCE_DIR/doc/memory.svg" |
+    sed 's/^class="code \([a-z]*\)">\(.*\)<$/\1 \2/; s/&amp;/\&/g' | awk '
+      $1 == "declaration" { name = $NF; sub(/^\*/, "", name) }
+      $1 == "value" && $2 ~ /^&/ { print name " points at " substr($2, 2) }
+      $1 == "value" && $2 !~ /^&/ { print name " holds " $2 }' | sort)
+  local stops=("$POINTERS_SOURCE_DIR"/doc/memory/*.svg)
+  last=$(sed -n 's/^ *<desc[^>]*>\(.*\)\.<\/desc>$/\1/p' "${stops[-1]}" | sed 's/; /\n/g' | sort)
+  if [[ -z $first || $first != "$last" ]]; then
+    printf 'doc/memory.svg says:\n%s\nthe last stop shows:\n%s\n' "$first" "$last"
     return 1
   fi
 }
