@@ -795,8 +795,9 @@ def draw(record):
         footer.append("not set (hatched): its bytes are whatever was there; "
                       "reading it is undefined")
     if "gone" in states:
-        footer.append("gone (dotted): its block has ended, and the object with it; its bytes stay")
-    footer.append("drawn from a run of the %s debug build; addresses grow downward"
+        footer.append("gone (dotted): its block has ended, and the object with it; "
+                      "its bytes stay until the slot is used again")
+    footer.append("drawn from a run of the %s debug build; lowest address at the top"
                   % record["compiler"])
     height = grid_bottom + 14 + 20 * len(footer)
 
