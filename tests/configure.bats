@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: CC0-1.0
 
 # Build configurations that cannot work are refused when they are configured,
-# not left to fail at link time or when the program runs, and a probe that
-# failed checks again once its cause is gone.
+# not left to fail at link time or when the program runs, a probe that
+# failed checks again once its cause is gone, and configuring warns of
+# nothing.
 
 load test_helper
 
@@ -143,4 +144,20 @@ refusing_compiler() {
     readelf -h "$BATS_TEST_TMPDIR/build/pointers"
     return 1
   fi
+}
+
+@test "configures without a warning, uninitialised variables included, whether self-contained or not" {
+  local setting
+  for setting in OFF ON; do
+    rm -rf "$BATS_TEST_TMPDIR/build"
+    configure --warn-uninitialized -DPOINTERS_STATIC=$setting
+    if [[ $setting == ON ]] && ((status != 0)) && grep -q 'needs the static C library' "$log"; then
+      skip "the static C library is not installed"
+    fi
+    if ((status != 0)) || grep -q 'Warning' "$log"; then
+      echo "POINTERS_STATIC=$setting"
+      cat "$log"
+      return 1
+    fi
+  done
 }
