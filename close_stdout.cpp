@@ -5,9 +5,10 @@
 // status 1 and one line on standard error, "pointers: write error: REASON",
 // instead of a silent status 0.
 //
-// Nothing calls it: this file registers the check with atexit as it is
-// initialised, so it runs however the program ends normally, by main
-// returning or by exit. HACKING.md gives the reasoning for each step.
+// Nothing calls it: it registers itself before any object of the program's
+// is initialised, and so runs after everything else the program runs at
+// exit. HACKING.md gives the reasoning for each step; the comments here say
+// what it does.
 
 #include <cerrno>
 #include <cstdio>
@@ -20,22 +21,19 @@
 namespace {
 
 void close_stdout() {
-  // A write that failed earlier left its reason in errno, unless a later
-  // call changed it; nothing better is kept anywhere.
+  // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
 
-  // Each stream is asked for an earlier failure, then flushed: cout, which
-  // does its own writing when it is not synchronised with the C stream, and
-  // the C stream, whose error flag is the only record of a failure under
-  // libc++. The descriptor is closed last, for the file systems (NFS among
-  // them) that report a failure to store the data only then. A descriptor
-  // that was never open, EBADF, had nothing written to it, or a flush would
-  // have failed.
-  bool failed = std::cout.fail() || std::ferror(stdout);
+  // From here on cout does not throw.
+  std::cout.exceptions(std::ios::goodbit);
+
+  // An earlier failure, or one now, in flushing either stream or in closing
+  // the descriptor.
+  bool failed = std::ferror(stdout);
   if (!failed && (!std::cout.flush() || std::fflush(stdout) != 0 ||
                   (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
     failed = true;
-    reason = errno; // set by the call that failed just now
+    reason = errno;
   }
   if (!failed)
     return;
@@ -44,12 +42,16 @@ void close_stdout() {
     std::fprintf(stderr, "pointers: write error: %s\n", std::strerror(reason));
   else
     std::fputs("pointers: write error\n", stderr);
-  // exit must not be called again from a function it is running.
   std::_Exit(EXIT_FAILURE);
 }
 
-// Registered after this file's <iostream> has set up cout, so it runs before
-// cout is torn down, whichever file's start-up code runs first.
-[[maybe_unused]] const int registered = std::atexit(close_stdout);
+// Priority 101 is the first one left to programs: this runs before the
+// initialisation of every object the program defines, in whichever file.
+[[gnu::constructor(101)]] void register_close_stdout() {
+  // Neither can fail: every implementation takes 32 functions of each, and
+  // these are among the first.
+  (void)std::atexit(close_stdout);
+  (void)std::at_quick_exit(close_stdout);
+}
 
 } // namespace

@@ -140,32 +140,43 @@ edit_and_build() {
   fi
 }
 
-@test "reports a failed write however main.cpp ends its lines or returns, and whichever file starts first" {
+@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, and whichever file starts first" {
   configure_copy
-  # Each row: what is changed, the file changed, the sed script that changes
-  # it, and the lines the program then writes to a file, as a printf format.
+  # Each row: what is changed, the sed script that changes main.cpp, and the
+  # lines the program then writes to a file, as a printf format.
   local rows=(
-    "'\\n' for endl|main.cpp|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
-    "'\\n' for endl, and cout not synchronised with the C stream|main.cpp|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n"
-    "printf for the second line, and cout not synchronised with the C stream|main.cpp|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n"
-    "return 0 moved up above the last line|main.cpp|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n"
-    "the two files linked, and initialised, the other way round|CMakeLists.txt|s/main.cpp close_stdout.cpp/close_stdout.cpp main.cpp/|10\\n9.999\\n10\\n"
+    "main.cpp as it is||10\\n9.999\\n10\\n"
+    "'\\n' for endl|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
+    "'\\n' for endl, and cout not synchronised with the C stream|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n"
+    "printf for the second line, and cout not synchronised with the C stream|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n"
+    "return 0 moved up above the last line|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n"
+    "'\\n' for endl, standard output held until exit even on a terminal, and cout throwing when it fails|s/#include <iostream>/#include <cstdio>\\n&/; s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);\\n  cout.exceptions(ios::badbit);/|10\\n9.999\\n10\\n"
+    "quick_exit for return, and '\\n' for endl|s/#include <iostream>/#include <cstdlib>\\n&/; s/return 0;/quick_exit(0);/; s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
+    "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n"
+    "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n"
+    "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n"
   )
-  local row what file script written POINTERS=$copy/build/pointers
-  for row in "${rows[@]}"; do
-    IFS='|' read -r what file script written <<<"$row"
-    edit_and_build "$file" "$script"
-    # The lines, in whichever order the C++ library writes them: libc++
-    # keeps cout on the C stream even when told not to.
-    run_capturing '"$POINTERS" >"$out"'
-    # shellcheck disable=SC2059,SC2154 # the row gives the format; run_capturing sets out and err
-    if ((status != 0)) || [[ -s $err || $(sort "$out") != "$(printf "$written" | sort)" ]]; then
-      show_run "$what"
-      return 1
-    fi
-    assert_failed_writes_reported || { echo "with $what"; return 1; }
-    assert_each_write_can_fail || { echo "with $what"; return 1; }
-    cp "$POINTERS_SOURCE_DIR/$file" "$copy/$file"
+  local order row what script written POINTERS=$copy/build/pointers
+  for order in "main.cpp close_stdout.cpp" "close_stdout.cpp main.cpp"; do
+    sed "s/^add_executable(pointers main.cpp close_stdout.cpp)$/add_executable(pointers $order)/" \
+      "$POINTERS_SOURCE_DIR/CMakeLists.txt" >"$copy/CMakeLists.txt"
+    grep -qx "add_executable(pointers $order)" "$copy/CMakeLists.txt" ||
+      { echo "CMakeLists.txt names the files in another line: cannot link $order"; return 1; }
+    for row in "${rows[@]}"; do
+      IFS='|' read -r what script written <<<"$row"
+      what="$what, linked $order"
+      edit_and_build main.cpp "$script"
+      # The lines, in whichever order the C++ library writes them: libc++
+      # keeps cout on the C stream even when told not to.
+      run_capturing '"$POINTERS" >"$out"'
+      # shellcheck disable=SC2059,SC2154 # the row gives the format; run_capturing sets out and err
+      if ((status != 0)) || [[ -s $err || $(sort "$out") != "$(printf "$written" | sort)" ]]; then
+        show_run "$what"
+        return 1
+      fi
+      assert_failed_writes_reported || { echo "with $what"; return 1; }
+      assert_each_write_can_fail || { echo "with $what"; return 1; }
+    done
   done
 }
 
