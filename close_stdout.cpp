@@ -3,7 +3,8 @@
 
 // close_stdout: a failed write to standard output ends the program with
 // status 1 and one line on standard error, "pointers: write error: REASON",
-// instead of a silent status 0.
+// instead of a silent status 0; a failed write to standard error ends it
+// with status 1 too.
 //
 // Nothing calls it: it registers itself before any object of the program's
 // is initialised, and so runs after everything else the program runs at
@@ -27,22 +28,28 @@ void close_stdout() {
   // From here on cout does not throw.
   std::cout.exceptions(std::ios::goodbit);
 
-  // An earlier failure, or one now, in flushing either stream or in closing
-  // the descriptor.
+  // Standard output: an earlier failure, or one now, in flushing either
+  // stream or in closing the descriptor.
   bool failed = std::ferror(stdout);
   if (!failed && (!std::cout.flush() || std::fflush(stdout) != 0 ||
                   (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
     failed = true;
     reason = errno;
   }
-  if (!failed)
-    return;
+  // Standard error: an earlier failure, or one in flushing the C stream. The
+  // descriptor stays open.
+  bool failed_stderr = std::cerr.fail() || std::clog.fail() ||
+                       std::fflush(stderr) != 0 || std::ferror(stderr);
 
-  if (reason != 0)
-    std::fprintf(stderr, "pointers: write error: %s\n", std::strerror(reason));
-  else
-    std::fputs("pointers: write error\n", stderr);
-  std::_Exit(EXIT_FAILURE);
+  if (failed) {
+    if (reason != 0)
+      std::fprintf(stderr, "pointers: write error: %s\n",
+                   std::strerror(reason));
+    else
+      std::fputs("pointers: write error\n", stderr);
+  }
+  if (failed || failed_stderr)
+    std::_Exit(EXIT_FAILURE);
 }
 
 // Priority 101 is the first one left to programs: this runs before the

@@ -45,6 +45,35 @@ assert_each_write_can_fail() {
   done
 }
 
+# Fails unless the program, with standard error full, closed, or failing at
+# any one of its writes there, still writes the lines of the printf format
+# $1 to standard output, in any order, and on standard error no more than
+# the start of what it writes there on a normal run, the printf format $2:
+# no message. It must exit 1 if it writes to standard error at all, and 0 if
+# it does not.
+assert_stderr_failures_reported() {
+  local trace=$BATS_TEST_TMPDIR/writes own=$BATS_TEST_TMPDIR/own_stderr expected_status=0
+  local context contexts calls call
+  [[ -z $2 ]] || expected_status=1
+  # shellcheck disable=SC2059 # the caller gives the format
+  printf "$2" >"$own"
+  contexts=('"$POINTERS" 2>/dev/full' '"$POINTERS" 2>&-')
+  "${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS" >/dev/null 2>&1
+  calls=$(awk '/^write\(/ { call++ } /^write\(2,/ { print call }' "$trace")
+  for call in $calls; do
+    contexts+=("\"\${traced[@]}\" -o /dev/null -e inject=write:error=EIO:when=$call -- \"\$POINTERS\"")
+  done
+  for context in "${contexts[@]}"; do
+    run_capturing "$context"
+    # shellcheck disable=SC2059,SC2154 # the caller gives the format; run_capturing sets out and err
+    if ((status != expected_status)) || ! cmp -s <(head -c "$(wc -c <"$err")" "$own") "$err" ||
+      [[ $(sort "$out") != "$(printf "$1" | sort)" ]]; then
+      show_run "$context"
+      return 1
+    fi
+  done
+}
+
 @test "reports a failed write on standard error and exits 1" {
   assert_failed_writes_reported
 }
@@ -143,41 +172,63 @@ edit_and_build() {
 @test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, and whichever file starts first" {
   configure_copy
   # Each row: what is changed, the sed script that changes main.cpp, and the
-  # lines the program then writes to a file, as a printf format.
+  # lines the program then writes to a file and to standard error, as printf
+  # formats.
   local rows=(
-    "main.cpp as it is||10\\n9.999\\n10\\n"
-    "'\\n' for endl|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
-    "'\\n' for endl, and cout not synchronised with the C stream|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n"
-    "printf for the second line, and cout not synchronised with the C stream|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n"
-    "return 0 moved up above the last line|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n"
-    "'\\n' for endl, standard output held until exit even on a terminal, and cout throwing when it fails|s/#include <iostream>/#include <cstdio>\\n&/; s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);\\n  cout.exceptions(ios::badbit);/|10\\n9.999\\n10\\n"
-    "quick_exit for return, and '\\n' for endl|s/#include <iostream>/#include <cstdlib>\\n&/; s/return 0;/quick_exit(0);/; s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n"
-    "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n"
-    "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n"
-    "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n"
+    "main.cpp as it is||10\\n9.999\\n10\\n|"
+    "'\\n' for endl|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n|"
+    "'\\n' for endl, and cout not synchronised with the C stream|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n|"
+    "printf for the second line, and cout not synchronised with the C stream|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n|"
+    "return 0 moved up above the last line|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n|"
+    "'\\n' for endl, standard output held until exit even on a terminal, and cout throwing when it fails|s/#include <iostream>/#include <cstdio>\\n&/; s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);\\n  cout.exceptions(ios::badbit);/|10\\n9.999\\n10\\n|"
+    "quick_exit for return, and '\\n' for endl|s/#include <iostream>/#include <cstdlib>\\n&/; s/return 0;/quick_exit(0);/; s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n|"
+    "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
+    "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n|"
+    "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n|"
+    "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to clog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to stderr by fprintf|s/#include <iostream>/#include <cstdio>\\n&/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to stderr by fprintf, standard error held until exit|s/#include <iostream>/#include <cstdio>\\n&/; s/using namespace std;/&\\n  setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
   )
-  local order row what script written POINTERS=$copy/build/pointers
+  local order row what script written to_stderr POINTERS=$copy/build/pointers
   for order in "main.cpp close_stdout.cpp" "close_stdout.cpp main.cpp"; do
     sed "s/^add_executable(pointers main.cpp close_stdout.cpp)$/add_executable(pointers $order)/" \
       "$POINTERS_SOURCE_DIR/CMakeLists.txt" >"$copy/CMakeLists.txt"
     grep -qx "add_executable(pointers $order)" "$copy/CMakeLists.txt" ||
       { echo "CMakeLists.txt names the files in another line: cannot link $order"; return 1; }
     for row in "${rows[@]}"; do
-      IFS='|' read -r what script written <<<"$row"
+      IFS='|' read -r what script written to_stderr <<<"$row"
       what="$what, linked $order"
       edit_and_build main.cpp "$script"
       # The lines, in whichever order the C++ library writes them: libc++
       # keeps cout on the C stream even when told not to.
       run_capturing '"$POINTERS" >"$out"'
-      # shellcheck disable=SC2059,SC2154 # the row gives the format; run_capturing sets out and err
-      if ((status != 0)) || [[ -s $err || $(sort "$out") != "$(printf "$written" | sort)" ]]; then
+      # shellcheck disable=SC2059,SC2154 # the row gives the formats; run_capturing sets out and err
+      if ((status != 0)) || ! cmp -s <(printf "$to_stderr") "$err" ||
+        [[ $(sort "$out") != "$(printf "$written" | sort)" ]]; then
         show_run "$what"
         return 1
       fi
+      assert_stderr_failures_reported "$written" "$to_stderr" || { echo "with $what"; return 1; }
+      # With lines of its own on standard error, a failure of standard output
+      # is reported after them; the cases above cover those rows.
+      [[ -z $to_stderr ]] || continue
       assert_failed_writes_reported || { echo "with $what"; return 1; }
       assert_each_write_can_fail || { echo "with $what"; return 1; }
     done
   done
+}
+
+@test "leaves standard error open for the sanitizers, which report after the check" {
+  [[ $POINTERS_SANITIZE == 1 ]] || not_for_this_build "only the sanitizer build reports at exit"
+  configure_copy
+  edit_and_build main.cpp 's/return 0;/new int(1);\n  &/'
+  run_capturing '"$copy/build/pointers"'
+  if ((status == 0)) || ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$err"; then
+    show_run "a leak in main"
+    return 1
+  fi
 }
 
 @test "exits 0 having written nothing when main returns before its output, whatever standard output is" {
