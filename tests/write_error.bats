@@ -231,6 +231,20 @@ edit_and_build() {
   fi
 }
 
+@test "reports a failure from before the check with errno as the check finds it, and no reason when that is 0" {
+  # Every line fails in main, each flushed by endl; main clears errno after.
+  configure_copy
+  edit_and_build main.cpp 's/#include <iostream>/#include <cerrno>\n&/; s/return 0;/errno = 0;\n  &/'
+  local context POINTERS=$copy/build/pointers
+  for context in '"$POINTERS" >/dev/full' '"$POINTERS" >&-' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
+    run_capturing "$context"
+    if ((status != 1)) || ! cmp -s <(printf 'pointers: write error\n') "$err"; then
+      show_run "$context"
+      return 1
+    fi
+  done
+}
+
 @test "exits 0 having written nothing when main returns before its output, whatever standard output is" {
   configure_copy
   edit_and_build main.cpp '/cout << \*ptr1/i\  return 0;'
