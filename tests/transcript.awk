@@ -10,22 +10,25 @@
 # of PRINTED once the parts that vary from run to run are masked: a process
 # number, as "==1234==" or "process 1234", and each address, a hexadecimal
 # number of four digits or more, in either case. A shorter one, such as an
-# immediate operand or a small offset, is compared as it stands. Then the
+# immediate operand or a small offset, is compared as it stands, but for an
+# offset from a symbol, as objdump names a place in the executable
+# (<_fini+0x70>), which moves with the code around it. Then the
 # addresses of the lines matched are compared by the order in which each
 # first appears: two lines that show one address in SHOWN must show one
 # address, any address, in PRINTED, and two that show different ones must
 # show different ones.
 
-function without_pid(line) {
+function without_pids_or_offsets(line) {
   gsub(/==[0-9]+==/, "==PID==", line)
   gsub(/process [0-9]+/, "process PID", line)
+  gsub(/\+0x[0-9a-fA-F]+>/, "+0x?>", line)
   return line
 }
 
 # mawk, Debian's awk, has no bounded repetition, so four digits are spelled
 # out.
 function masked(line) {
-  line = without_pid(line)
+  line = without_pids_or_offsets(line)
   gsub(/0x[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]+/, "0x?", line)
   return line
 }
@@ -34,7 +37,7 @@ function masked(line) {
 # order of first appearance in the lines of its side, whose addresses seen so
 # far are in the array seen.
 function numbered(line, seen,    out, address) {
-  line = without_pid(line)
+  line = without_pids_or_offsets(line)
   out = ""
   while (match(line, /0x[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]+/)) {
     address = substr(line, RSTART, RLENGTH)

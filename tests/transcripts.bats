@@ -25,7 +25,7 @@ assert_compared() {
   done
 }
 
-@test "a transcript matches a run that differs only in process numbers and in which addresses it got" {
+@test "a transcript matches a run that differs only in process numbers and in which addresses and offsets from symbols it got" {
   local pairs=(
     '$ ./build/pointers\n10\n9.999\n10|$ ./build/pointers\n10\n9.999\n10'
     '==28138==ERROR: AddressSanitizer|==4==ERROR: AddressSanitizer'
@@ -34,6 +34,7 @@ assert_compared() {
     '0x7ffca4d7f794 0x7ffca4d7f794 0x7ffca4d7f798|0x7fff00001000 0x7fff00001000 0x7fff00001004'
     '	lea    rbx,[rip+0x79e98]        # <std::cout>|	lea    rbx,[rip+0x7a018]        # <std::cout>'
     '==10522==    at 0x1172E9: main (main.cpp:26)|==7==    at 0x10A1B0: main (main.cpp:26)'
+    '	movsd  xmm0,QWORD PTR [rip+0x5d15b]        # <_fini+0x70>|	movsd  xmm0,QWORD PTR [rip+0x5e14b]        # <_fini+0xf70>'
   )
   assert_compared 0 "${pairs[@]}"
 }
