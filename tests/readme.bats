@@ -71,10 +71,9 @@ without_install() {
 # print compared with the block. Before a console block that builds,
 # main.cpp is touched, so that the build prints the warnings its sh block's
 # build printed, and before no other: gdb warns of a source newer than the
-# executable. A
-# console block whose messages come from a compiler or a sanitizer is
-# compared only on the version the README names; the edit is left off, and
-# said so in $not_run, where a tool it needs is missing.
+# executable. A console block whose messages come from a compiler or a
+# sanitizer is compared only on the version the README names; the edit is
+# left off, and said so in $not_run, where a tool it needs is missing.
 run_block() {
   local command program
   if [[ $language == diff ]]; then
