@@ -172,20 +172,6 @@ built_as() {
   readelf -sW "$1" | grep -o ' _ZSt4cout$\| _ZNSt3__14coutE$' | sort -u
 }
 
-# Builds main.cpp with the edit in the file $1 applied (the lines of a diff,
-# as tests/apply_edit.awk takes them) into the executable $2, unoptimised and
-# with debugging information, with the compiler $3 or else the build's, and
-# the options $4..., as doc/memory.py needs it.
-build_edited_debug() {
-  local dir
-  dir=$(dirname "$2")
-  mkdir -p "$dir"
-  awk -f "$BATS_TEST_DIRNAME/apply_edit.awk" "$1" "$POINTERS_SOURCE_DIR/main.cpp" >"$dir/main.cpp" ||
-    { echo "the edit does not fit main.cpp:"; cat "$1"; return 1; }
-  "${3:-${POINTERS_CXX:-c++}}" -std=c++17 -O0 -g "${@:4}" -o "$2" "$dir/main.cpp" \
-    "$POINTERS_SOURCE_DIR/close_stdout.cpp"
-}
-
 # Runs doc/memory.py in gdb on the executable $1, with the settings $2...,
 # each NAME=VALUE for the script's $NAME, a string; sets status and output.
 run_memory_script() {
