@@ -792,11 +792,11 @@ def draw(record):
         footer.append("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False))
     states = set(item["state"] for item in objects)
     if "not set" in states:
-        footer.append("not set (hatched): its bytes are whatever was there; "
-                      "reading it is undefined")
+        footer.append("not set (hatched): no value given to it yet; its bytes are whatever "
+                      "was there")
     if "gone" in states:
         footer.append("gone (dotted): its block has ended, and the object with it; "
-                      "its bytes stay until the slot is used again")
+                      "nothing promises what its bytes hold")
     footer.append("drawn from a run of the %s debug build; lowest address at the top"
                   % record["compiler"])
     height = grid_bottom + 14 + 20 * len(footer)
