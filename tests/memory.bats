@@ -32,16 +32,17 @@ setup() {
   pictures=$copy/doc/memory
 }
 
-# The edits to try whose pictures are in doc/memory/edits/, which the README
-# shows and its test checks: pointing ptr1 at another int, the null pointer,
-# a pointer left dangling when its object's block ends, and one declared
-# without a value. Memcheck is asked of each here. Each row: the picture,
-# and the edit, with \n between its lines.
+# The README's edits to try that are about where a pointer points, whose
+# pictures are in doc/memory/edits/: pointing ptr1 at another int, the null
+# pointer, a pointer left dangling when its object's block ends, and one
+# declared without a value. Memcheck is asked of each here; the README's
+# test checks their pictures. Each is the lines of a diff, with \n between
+# them.
 edits=(
-  'ptr1-to-j.svg|   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  int j = 20;\n+  ptr1 = &j;'
-  'ptr1-null.svg|-  int *ptr1 = &i;\n+  int *ptr1 = nullptr;'
-  'ptr1-dangling.svg|   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  {\n+    int j = 20;\n+    ptr1 = &j;\n+  }'
-  'ptr1-not-set.svg|-  int *ptr1 = &i;\n+  int *ptr1;'
+  '   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  int j = 20;\n+  ptr1 = &j;'
+  '-  int *ptr1 = &i;\n+  int *ptr1 = nullptr;'
+  '   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  {\n+    int j = 20;\n+    ptr1 = &j;\n+  }'
+  '-  int *ptr1 = &i;\n+  int *ptr1;'
 )
 
 # Builds main.cpp with the edit in the file $1 applied (the lines of a diff,
@@ -58,9 +59,9 @@ build_edited_debug() {
     "$POINTERS_SOURCE_DIR/close_stdout.cpp"
 }
 
-# Writes the edit of the row $1 of edits into the file $BATS_TEST_TMPDIR/edit.
+# Writes the edit $1, one of edits, into the file $2.
 edit_of() {
-  printf '%b\n' "${1#*|}" >"$BATS_TEST_TMPDIR/edit"
+  printf '%b\n' "$1" >"$2"
 }
 
 @test "prints a table for each stop of main and draws its picture into memory/ beside the executable" {
@@ -142,7 +143,7 @@ edit_of() {
   local executables=("$copy/build-debug-g++/pointers" "$copy/build-debug-clang++/pointers") row k=0
   for row in "${edits[@]}"; do
     k=$((k + 1))
-    printf '%b\n' "${row#*|}" >"$BATS_TEST_TMPDIR/edit-$k"
+    edit_of "$row" "$BATS_TEST_TMPDIR/edit-$k"
     build_edited_debug "$BATS_TEST_TMPDIR/edit-$k" "$BATS_TEST_TMPDIR/edit-$k.d/pointers" g++
     executables+=("$BATS_TEST_TMPDIR/edit-$k.d/pointers")
   done
@@ -166,7 +167,7 @@ edit_of() {
 }
 
 @test "a read through the null pointer ends the stops at the SIGSEGV, and the stops before it are drawn" {
-  edit_of "${edits[1]}"
+  edit_of "${edits[1]}" "$BATS_TEST_TMPDIR/edit"
   build_edited_debug "$BATS_TEST_TMPDIR/edit" "$BATS_TEST_TMPDIR/edited/pointers" g++
   run_memory_script "$BATS_TEST_TMPDIR/edited/pointers" memory_dir="$BATS_TEST_TMPDIR/pictures"
   local drawn
