@@ -1,0 +1,203 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""Comparing a run with the pictures and the page it drew before."""
+
+import difflib
+import json
+import re
+
+from . import files, page as pages
+
+ADDRESS = re.compile(r"0x[0-9a-f]{4,}")
+
+
+class Tokens:
+    """Addresses written as the order in which each first appears, so that
+    two runs at other addresses compare the same."""
+
+    def __init__(self):
+        self.seen = {}
+
+    def __call__(self, address):
+        if address in (0, None):
+            return "0x0" if address == 0 else "-"
+        if address not in self.seen:
+            self.seen[address] = "@%d" % (len(self.seen) + 1)
+        return self.seen[address]
+
+    def text(self, text):
+        return ADDRESS.sub(lambda match: self(int(match.group(0), 16)), text)
+
+
+def normalised(record, layout):
+    """The record as lines to compare. With layout, the order of the
+    objects in memory and the bytes between them are compared too; without
+    it, as for a build by another compiler, neither is."""
+    token = Tokens()
+    lines = ["stop %d, %s" % (record["stop"], record["title"])]
+    for key in ("called", "returned"):
+        if record.get(key):
+            lines.append("%s %s" % (key, json.dumps(record[key], sort_keys=True)))
+    for followed in record.get("followed", []):
+        lines.append("followed %s %s through %s to %s" % (
+            followed["expression"], followed["access"], followed["name"], target_words(
+                followed["target"], token)))
+    for region in record["regions"]:
+        lines.append("region %s: %s" % (region["kind"], region["label"]))
+        objects = region["objects"]
+        if not layout:
+            objects = sorted(objects, key=lambda obj: (obj["name"], obj.get("line") or 0,
+                                                       obj["id"]))
+        for obj in objects:
+            lines.extend(object_lines(obj, token, layout))
+    lines.append("wrote %s" % json.dumps(token.text(record.get("wrote", "")),
+                                         ensure_ascii=False))
+    for note in record.get("notes", []):
+        lines.append("note %s" % note)
+    if record.get("ended"):
+        lines.append("ended %s" % json.dumps(record["ended"], sort_keys=True))
+    return lines
+
+
+def object_lines(obj, token, layout):
+    address = int(obj["address"], 16) if obj.get("address") else None
+    line = "%s %s: %s, %s bytes at %s, %s%s%s" % (
+        obj["id"], obj["name"], obj["type"], obj.get("size"), token(address), obj["state"],
+        ", changed" if obj.get("changed") else "",
+        ", also %s" % ", ".join(name["name"] for name in obj["names"]) if obj.get("names") else "")
+    for key in ("how", "alloc_line", "freed", "owner", "unreadable"):
+        if obj.get(key) is not None:
+            line += ", %s %s" % (key, obj[key])
+    lines = [line]
+    data = {}
+    for offset, text in obj.get("chunks", []):
+        for k, byte in enumerate(text.split()):
+            data[offset + k] = byte
+    defined = {}
+    for offset, text in obj.get("defined", []):
+        for k, letter in enumerate(text):
+            defined[offset + k] = letter
+    for part in obj["parts"]:
+        text = "  %s %s %s, %d bytes at +%d, %s" % (part["path"], part["kind"], part["type"],
+                                                   part["size"], part["offset"], part["state"])
+        if part.get("changed"):
+            text += ", changed"
+        if part["state"] == "set" and "value" in part:
+            value = part["value"]
+            if part["kind"] == "pointer":
+                value = token(int(value, 16))
+            text += ", value %s" % token.text(str(value)) if part["kind"] == "library" else \
+                ", value %s" % value
+        if part.get("target"):
+            text += ", to %s" % target_words(part["target"], token)
+        own = [offset for offset in range(part["offset"], part["offset"] + part["size"])
+               if offset in data]
+        if part["kind"] not in ("pointer",) and part["state"] == "set" and part["kind"] != "library":
+            text += ", bytes %s" % " ".join(data[offset] for offset in own)
+        if part["kind"] == "pointer" and part["state"] == "set" and len(own) == 8:
+            text += ", bytes of %s" % token(int("".join(data[offset] for offset in reversed(own)),
+                                                 16))
+        if part.get("count"):
+            text += ", %d elements" % part["count"]
+        lines.append(text)
+    if layout:
+        lines.append("  padding at %s" % ",".join(
+            str(offset) for offset, letter in sorted(defined.items()) if letter == "p"))
+    return lines
+
+
+def target_words(target, token):
+    words = "%s %s" % (target["kind"], target.get("name", ""))
+    for key in ("object", "path", "offset", "end", "dangling", "expression"):
+        if key in target:
+            value = target[key]
+            words += ", %s %s" % (key, token.text(str(value)) if key == "expression" else value)
+    return words
+
+
+def compare(records, path, compiler, say):
+    """Compares the run's records with the pictures, and the page, at path;
+    says what differs, and returns whether all matched."""
+    pictures, page_path = files.pictures_at(path)
+    by_title = {}
+    for record in records:
+        by_title.setdefault(record["title"], record)
+    failures = []
+    notes = set()
+    shown = set()
+    family = compiler.split(" ")[0]
+    for picture in pictures:
+        name = picture
+        text = files.read(picture)
+        record, view = files.record_in(text)
+        if record is None:
+            failures.append("%s: holds no record of a stop" % name)
+            continue
+        drawn = files.drawn(record, view)
+        if drawn is None:
+            failures.append("%s: holds a record this view cannot draw" % name)
+            continue
+        if drawn != text:
+            diff = difflib.unified_diff(text.split("\n"), drawn.split("\n"),
+                                        "%s as it is" % name, "%s as its record draws it" % name,
+                                        lineterm="", n=0)
+            failures.append("%s: is not the picture its record draws:\n%s"
+                            % (name, "\n".join(list(diff)[:24])))
+        run = by_title.get(record.get("title"))
+        if run is None:
+            failures.append("%s: the run has no stop %s" % (name, record.get("title")))
+            continue
+        shown.add(record["title"])
+        same = record.get("compiler", "").split(" ")[0] == family
+        if not same:
+            notes.add("%s drew the pictures and %s built this: the order of the objects in "
+                      "memory and the bytes between them are not compared"
+                      % (record.get("compiler", "?"), compiler))
+        expected, got = normalised(record, same), normalised(run, same)
+        if expected != got:
+            diff = difflib.unified_diff(expected, got, "%s shows" % name,
+                                        "the run has, at that stop", lineterm="", n=1)
+            failures.append("%s: differs from the run:\n%s" % (name, "\n".join(diff)))
+    if len(pictures) > 1 or page_path is not None:
+        missing = [record["title"] for record in records if record["title"] not in shown]
+        if missing:
+            failures.append("%s: has no picture of these stops of the run:\n  %s"
+                            % (path, "\n  ".join(missing)))
+    if page_path is not None:
+        failures.extend(compare_page(page_path, pictures))
+    for note in sorted(notes):
+        say(note)
+    for failure in failures:
+        say(failure)
+    if not failures:
+        say("%d picture%s%s match%s the run" % (
+            len(pictures), "" if len(pictures) == 1 else "s",
+            " and the page" if page_path else "", "es" if len(pictures) == 1 and not page_path
+            else ""))
+    return not failures
+
+
+def compare_page(page_path, pictures):
+    """The page must be what its data draws, and its records the pictures'."""
+    text = files.read(page_path)
+    data = pages.data_in(text)
+    if data is None:
+        return ["%s: holds no records of the stops" % page_path]
+    failures = []
+    if pages.page(*data) != text:
+        failures.append("%s: is not the page its records draw" % page_path)
+    records, names, _, _ = data
+    by_name = {}
+    for picture in pictures:
+        record, _ = files.record_in(files.read(picture))
+        by_name[picture.rsplit("/", 1)[-1]] = record
+    for record, pair in zip(records, names):
+        for name in pair:
+            if by_name.get(name) != record:
+                failures.append("%s: its record of stop %d is not the one in %s"
+                                % (page_path, record.get("stop", 0), name))
+    if len(records) != len(names) or len(names) * 2 != len(pictures):
+        failures.append("%s: shows %d stops, and there are %d pictures"
+                        % (page_path, len(records), len(pictures)))
+    return failures

@@ -1,0 +1,137 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""The view as gdb runs it: settings, the run, and what it writes."""
+
+import json
+import os
+import re
+import sys
+import traceback
+
+import gdb
+
+from . import Refused
+from . import compare as comparing
+from . import files, model, page, svg, table
+
+STOP_LIMIT = 500
+STEP_SECONDS = 3
+
+
+def setting(name, default=None):
+    """The value of the convenience variable $name, or the default."""
+    value = gdb.convenience_variable(name)
+    if value is None:
+        return default
+    if value.type.strip_typedefs().code in (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_PTR):
+        return value.string()
+    return int(value)
+
+
+def positive(name, default):
+    value = setting(name, default)
+    if not isinstance(value, int) or value < 1:
+        raise Refused("$%s must be a whole number of 1 or more, not %r" % (name, value))
+    return value
+
+
+def say(text):
+    gdb.flush()
+    sys.stdout.write(text + "\n")
+    sys.stdout.flush()
+
+
+def run_view():
+    if setting("redraw") is not None:
+        say(files.redraw(setting("redraw")))
+        return True
+    from . import capture  # the parts above need no running program
+    stop_limit = positive("stop_limit", STOP_LIMIT)
+    step_seconds = positive("step_seconds", STEP_SECONDS)
+    compare_path = setting("compare")
+    session = capture.Session(step_seconds)
+    program = session.program
+    source_of = lambda name, line: session.source.code(os.path.join(program.source_dir, name),
+                                                       line)
+    builder = model.Builder(source_of, program.compiler)
+    directory = None
+    if compare_path is None:
+        directory = setting("memory_dir") or os.path.join(os.path.dirname(program.executable),
+                                                          "memory")
+        files.prepare(directory)
+        say("What is in memory at each stop of %s, as the %s debug build runs it: address, "
+            "declaration, size, bytes, value; * marks what changed."
+            % (os.path.basename(program.source), program.compiler))
+    last = {}
+
+    def on_stop(snapshot, copy):
+        last["snapshot"] = snapshot
+        for record in builder.feed(snapshot, copy):
+            if directory is not None:
+                say("")
+                say(table.table(record))
+                files.write_stop(directory, record, stop_limit)
+
+    ended, rest, errors = capture.run_side_by_side(session, on_stop, stop_limit)
+    ended = dict(ended or {"kind": "stopped"})
+    final = builder.records[-1] if builder.records else None
+    if ended["kind"] != "exited" or ended.get("status") not in (0, None):
+        ended.setdefault("line", final["line"] if final else None)
+    if ended["kind"] in ("signal", "limit", "cut") or (
+            ended["kind"] == "exited" and final is not None and not last_in_main(builder)):
+        record = builder.end(last.get("snapshot") if ended["kind"] == "signal" else None, ended)
+        if directory is not None:
+            say("")
+            say(table.table(record))
+            files.write_stop(directory, record, stop_limit)
+    source_text = session.source.lines(program.source)
+    if compare_path is not None:
+        ok = comparing.compare(builder.records, compare_path, program.compiler, say)
+    else:
+        say("")
+        if rest:
+            say("After the last stop, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
+        if errors:
+            say("On standard error, it wrote %s" % json.dumps(errors, ensure_ascii=False))
+        say(model.ended_text(ended).capitalize() + ".")
+        files.write_page(directory, builder.records, os.path.basename(program.source),
+                         source_text, stop_limit)
+        say("%d stops, each drawn twice, and a page to step through them: %s"
+            % (len(builder.records), os.path.join(capture.shown_path(directory), "index.html")))
+        ok = True
+    if setting("memcheck"):
+        from . import memcheck
+        ok = memcheck.check(session, builder, say) and ok
+    return ok
+
+
+def last_in_main(builder):
+    """Whether the run's last stop is main's own end."""
+    record = builder.records[-1]
+    return record["function"] == "main" and record["where"] == "after" and \
+        len([region for region in record["regions"] if region["kind"] == "frame"]) == 1
+
+
+def main():
+    status = 1
+    try:
+        status = 0 if run_view() else 1
+    except Refused as refused:
+        sys.stdout.flush()
+        sys.stderr.write("memory view: %s\n" % refused)
+    except KeyboardInterrupt:
+        sys.stderr.write("memory view: interrupted\n")
+    except Exception as error:  # a fault of the view's own, said in one line
+        if setting("debug"):
+            traceback.print_exc()
+        sys.stderr.write("memory view: failed: %s: %s (set $debug = 1 to see where)\n"
+                         % (type(error).__name__, error))
+    sys.stderr.flush()
+    try:
+        gdb.execute("kill inferiors %s" % " ".join(str(inferior.num) for inferior in
+                                                   gdb.inferiors() if inferior.pid),
+                    to_string=True)
+    except gdb.error:
+        pass
+    gdb.execute("quit %d" % status)

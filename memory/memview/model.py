@@ -1,0 +1,776 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""From snapshots to records: what a reader of the source sees at each stop.
+
+capture.py reads, at each physical stop of a run and of its flipped copy, a
+snapshot: the frames, heap blocks, globals and string literals, each object
+as bytes and parts. The Builder here turns them into records, one per stop
+of the source: before main's first statement, after each statement, after a
+declaration that has no code of its own, after the closing brace of a block,
+before the first statement of each function called; and says of each part
+whether it is set, of each pointer what it points at, of each block whether
+it is freed or leaked, and what changed since the stop before.
+
+A record is plain JSON; the table, the pictures, the page and the comparison
+read nothing else. Its fields:
+
+  version, stop, where ("before", "after" or "end"), line, file, function,
+  statement, compiler, title;
+  regions: frames innermost first, then "heap", "static" and "literal",
+    each {"kind", "label", "objects"}; a frame also has "function" and
+    "call_line";
+  each object: id, name, type, address, size, state, changed, label, chunks
+    ([offset, "hex bytes"] as they lie in memory), defined ([offset, one
+    letter a byte: s set, n not set, p padding, u not known, f freed]),
+    parts, names (references bound to it), and for a heap block how, line,
+    freed and owner;
+  each part: path, offset, size, type, kind, state, changed, value; a
+    pointer's also target (see target_of);
+  followed: the pointers the statement read or wrote through;
+  returned, called, wrote, notes, and at an end event, ended."""
+
+import hashlib
+import math
+import re
+import struct
+
+from . import RECORD_VERSION
+
+SET, NOT_SET, PADDING, UNKNOWN, FREED = "s", "n", "p", "u", "f"
+
+# The states of a part or an object, in the words a record uses.
+STATE_SET = "set"
+STATE_NOT_SET = "not set"
+STATE_PARTLY = "partly set"
+STATE_UNKNOWN = "not known"
+STATE_GONE = "gone"
+STATE_FREED = "freed"
+STATE_LEAKED = "leaked"
+STATE_SPARE = "spare"
+
+
+def float_text(data, size):
+    """A float or a double as the fewest digits that read back as the same
+    value: 9.999, 0.30000000000000004, 0.1 for the float nearest 0.1."""
+    if size == 4:
+        value = struct.unpack("<f", data)[0]
+    elif size == 8:
+        value = struct.unpack("<d", data)[0]
+    else:
+        return "?"
+    if math.isnan(value):
+        return "nan"
+    if math.isinf(value):
+        return "inf" if value > 0 else "-inf"
+    if size == 8:
+        return repr(value)
+    for digits in range(1, 10):
+        text = "%.*g" % (digits, value)
+        if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
+            return text
+    return repr(value)
+
+
+def bytes_of(chunks):
+    """{offset: byte} from a list of [offset, "hex bytes"] chunks."""
+    found = {}
+    for offset, text in chunks:
+        for k, byte in enumerate(text.split()):
+            found[offset + k] = int(byte, 16)
+    return found
+
+
+def letters_to_chunks(chunks, letters):
+    """The per-byte letters laid out as the chunks are."""
+    out = []
+    for offset, text in chunks:
+        count = len(text.split())
+        out.append([offset, "".join(letters.get(offset + k, UNKNOWN) for k in range(count))])
+    return out
+
+
+def part_state(letters):
+    """A part's state from the letters of its bytes."""
+    kinds = set(letters)
+    if not kinds:
+        return STATE_SET
+    if UNKNOWN in kinds:
+        return STATE_UNKNOWN
+    if kinds == {SET}:
+        return STATE_SET
+    if kinds == {NOT_SET}:
+        return STATE_NOT_SET
+    return STATE_PARTLY
+
+
+# What a pointer points at: the one place that decides it.
+
+def target_of(address, pointee, pointee_size, objects, here, code=None):
+    """What a pointer holding address points at, among objects (the
+    record's, each with its region's function or kind in "region"), named
+    as a reader of the frame `here` writes it.
+
+    {"kind": "null"}; {"kind": "function", "name"}; {"kind": "unknown"};
+    or {"kind": "object", "object": id, "path", "name", "expression"} with,
+    where they apply, "offset" (bytes into the part), "end" (one past the
+    end of an array: it points at no element) and "dangling" (the object
+    is gone or freed)."""
+    if address == 0:
+        return {"kind": "null", "name": "null", "expression": "nullptr"}
+    if code:
+        return {"kind": "function", "name": code, "expression": "&" + code}
+    best = None
+    for item in objects:
+        start = item.get("start")
+        if start is None:
+            continue
+        if start <= address < start + item["size"]:
+            best = item
+            break
+    ends = [item for item in objects if item.get("start") is not None and
+            item["start"] + item["size"] == address and is_array(item)]
+    if best is None and ends:
+        item = ends[0]
+        count = element_count(item)
+        name = "one past the end of " + whole_name(item, here)
+        target = {"kind": "object", "object": item["id"], "path": item["name"], "name": name,
+                  "end": True, "expression": "%s + %d" % (whole_name(item, here), count)}
+        return dangling(target, item)
+    if best is None:
+        return {"kind": "unknown", "name": "no object this view knows",
+                "expression": "0x%x" % address}
+    offset = address - best["start"]
+    part = None
+    for candidate in best.get("parts", []):
+        if candidate["offset"] <= offset < candidate["offset"] + candidate["size"] and \
+                candidate["kind"] != "gap":
+            part = candidate
+            if candidate["size"] == pointee_size or candidate["offset"] == offset:
+                break
+    whole = whole_name(best, here)
+    if part is None or (part["offset"] == 0 and part["size"] == best["size"] and
+                        pointee_size == best["size"]):
+        path, extra = "", offset
+        name = whole
+        part_size = best["size"]
+    else:
+        path = part["path"][len(best["name"]):] if best["name"] and \
+            part["path"].startswith(best["name"]) else part["path"]
+        extra = offset - part["offset"]
+        part_size = part["size"]
+        name = part_name(best, path, here)
+    target = {"kind": "object", "object": best["id"], "path": path, "name": name}
+    if extra:
+        target["offset"] = extra
+        target["name"] = "byte %d of %s" % (extra, name)
+        target["expression"] = "(char *)&%s + %d" % (name, extra)
+    elif pointee_size and pointee_size < part_size and path == "" and is_array(best):
+        target["expression"] = whole
+    else:
+        target["expression"] = "&" + name if not name.startswith("the ") else name
+    return dangling(target, best)
+
+
+def dangling(target, item):
+    if item.get("state") in (STATE_GONE, STATE_FREED):
+        target["dangling"] = True
+    return target
+
+
+def is_array(item):
+    return item.get("type", "").rstrip().endswith("]")
+
+
+def element_count(item):
+    match = re.search(r"\[(\d+)\]\s*$", item.get("type", ""))
+    return int(match.group(1)) if match else 1
+
+
+def whole_name(item, here):
+    """An object's name as a reader in the frame `here` writes it."""
+    region = item.get("region")
+    if item.get("heap"):
+        return "the block from %s" % heap_origin(item)
+    if item.get("literal"):
+        return item["name"]
+    if region in (None, "static") or region == here:
+        return item["name"]
+    return "%s's %s" % (region.split("@")[0], item["name"])
+
+
+def part_name(item, path, here):
+    if item.get("heap") or item.get("literal"):
+        return "%s of %s" % (path, whole_name(item, here))
+    return whole_name(item, here) + path
+
+
+def heap_origin(item):
+    if item.get("how") == "owned":
+        return "%s's storage" % item.get("owner", "?")
+    return "%s on line %s" % (item.get("how"), item.get("alloc_line"))
+
+
+# From physical stops to the stops of the source.
+
+class FrameScope:
+    """Which locals of one call of a function have been declared, and which
+    of its blocks have ended."""
+
+    def __init__(self, frame):
+        self.declared = set(item["key"] for item in frame["objects"] + frame["names"]
+                            if item.get("param"))
+        self.ever = set(frame["live"])
+        self.scope = set(frame["live"])
+        self.gone = set()
+
+
+class Builder:
+    """Turns the snapshots of a run and of its flipped copy into records,
+    stop by stop. feed() takes each physical stop and returns the records it
+    makes; the copy's snapshot is None once it has left the run's path."""
+
+    def __init__(self, source, compiler):
+        self.source = source          # source(file, line) -> the code on the line
+        self.compiler = compiler
+        self.records = []
+        self.physical = []            # the physical stop index of each record
+        self.previous = None          # the last physical snapshot of the run
+        self.scopes = {}              # frame key -> FrameScope
+        self.known = {}               # object id -> (bytes, letters) at the last agreeing stop
+        self.left = None              # the line where the copy left the path
+        self.count = 0
+
+    def statement(self, file, line):
+        text = self.source(file, line)
+        following = line
+        while text and text[-1] not in ";{}" and following < line + 3:
+            following += 1
+            text += " " + self.source(file, following)
+        text = re.sub(r"\s+", " ", text).strip()
+        return text
+
+    def feed(self, snapshot, copy):
+        """The records of the stops that end at this physical stop."""
+        made = []
+        index = self.count
+        self.count += 1
+        if copy is None and self.left is None and index > 0:
+            self.left = self.previous["line"] if self.previous else snapshot["line"]
+        if self.previous is None:
+            frame = snapshot["frames"][0]
+            self.scopes[frame["key"]] = FrameScope(frame)
+            made.append(self.record(snapshot, copy, "before", frame["line"], frame, index))
+        else:
+            made.extend(self.transition(self.previous, snapshot, copy, index))
+        self.previous = snapshot
+        return made
+
+    def transition(self, before, now, copy, index):
+        top, old = now["frames"][0], before["frames"][0]
+        keys_before = [frame["key"] for frame in before["frames"]]
+        keys_now = [frame["key"] for frame in now["frames"]]
+        if keys_now[1:] == keys_before and top["key"] not in self.scopes:
+            # A call: the stop before the first statement of the function.
+            self.scopes[top["key"]] = FrameScope(top)
+            record = self.record(now, copy, "before", top["line"], top, index)
+            record["called"] = {"function": top["function"], "line": old["line"]}
+            return [record]
+        if len(keys_now) < len(keys_before) and keys_before[-len(keys_now):] == keys_now:
+            # A return: the caller's statement that made the call has run.
+            caller = before["frames"][len(keys_before) - len(keys_now)]
+            for key in keys_before[:len(keys_before) - len(keys_now)]:
+                self.scopes.pop(key, None)
+            records = self.within(caller, top, now, copy, index)
+            if records and now.get("returned"):
+                records[0]["returned"] = now["returned"]
+            return records
+        if top["key"] in self.scopes:
+            previous = old if old["key"] == top["key"] else \
+                next(frame for frame in before["frames"] if frame["key"] == top["key"])
+            return self.within(previous, top, now, copy, index)
+        self.scopes[top["key"]] = FrameScope(top)
+        return [self.record(now, copy, "after", old["line"], top, index)]
+
+    def within(self, before, now, snapshot, copy, index):
+        """The stops from one physical stop of a frame to the next: after the
+        statement that ran, and after each declaration without code and each
+        closing brace passed on the way."""
+        scope = self.scopes[now["key"]]
+        ran = before["line"]
+        blocks = {}
+        for item in now["objects"] + now["names"]:
+            blocks.setdefault(item.get("block"), []).append(item)
+        live_before, live_now = set(before["live"]), set(now["live"])
+        for item in now["objects"] + now["names"]:
+            if item.get("block") in live_before and item.get("line", 0) <= ran:
+                scope.declared.add(item["key"])
+        for key in live_now - live_before:
+            for item in blocks.get(key, []):
+                if not item.get("param"):
+                    scope.declared.discard(item["key"])
+        ended = sorted(live_before - live_now)
+        events = []
+        if ran < now["line"]:
+            for item in now["objects"] + now["names"]:
+                if ran < item.get("line", 0) < now["line"] and item["key"] not in scope.declared \
+                        and item.get("block") in (live_before | live_now):
+                    events.append((item["line"], "declared", item["key"]))
+            braces = [line for line in range(ran + 1, now["line"])
+                      if "}" in self.source(now["file"], line)]
+            for key, line in zip(ended, braces):
+                events.append((line, "ended", key))
+        closed = set(key for _, kind, key in events if kind == "ended")
+        scope.scope = (live_before | live_now) - (set(ended) - closed)
+        scope.ever |= live_now
+        scope.gone = scope.ever - scope.scope
+        records = [self.record(snapshot, copy, "after", ran, now, index)]
+        for line, kind, what in sorted(events):
+            if kind == "declared":
+                scope.declared.add(what)
+            else:
+                scope.scope.discard(what)
+                scope.gone.add(what)
+            records.append(self.record(snapshot, copy, "after", line, now, index, quiet=True))
+        return records
+
+    def end(self, snapshot, ended):
+        """The last stop, where the program ended other than by main's
+        return: its memory as it was then, if it can still be read."""
+        if snapshot is None:
+            last = self.records[-1]
+            record = dict(last)
+            record["regions"] = []
+        else:
+            frame = snapshot["frames"][0]
+            record = self.record(snapshot, None, "end", frame["line"], frame, self.count, quiet=True)
+        record.update(stop=len(self.records) + 1 if snapshot is None else record["stop"],
+                      where="end", ended=ended, wrote="", followed=[], returned=None,
+                      called=None, notes=[])
+        if snapshot is None:
+            self.records.append(record)
+            self.physical.append(None)
+        record["title"] = title_of(record)
+        return record
+
+    # One record.
+
+    def record(self, snapshot, copy, where, line, frame, index, quiet=False):
+        number = len(self.records) + 1
+        file = frame["file"]
+        regions = []
+        objects = []
+        copies = self.index_copy(copy)
+        for position, raw in enumerate(snapshot["frames"]):
+            scope = self.scopes.get(raw["key"])
+            region = {"kind": "frame", "function": raw["function"], "key": raw["key"],
+                      "call_line": raw["call_line"], "objects": []}
+            region["label"] = raw["function"] if raw["call_line"] is None else \
+                "%s, called from line %d" % (raw["function"], raw["call_line"])
+            for item in raw["objects"]:
+                obj = self.frame_object(item, raw, scope, copies)
+                region["objects"].append(obj)
+            regions.append(region)
+        heap = {"kind": "heap", "label": "the heap", "objects": []}
+        for item in snapshot["heap"]:
+            heap["objects"].append(self.heap_object(item, copies))
+        statics = {"kind": "static", "label": "globals and statics", "objects": []}
+        for item in snapshot["statics"]:
+            statics["objects"].append(self.plain_object(item, item["id"], item.get("name"),
+                                                        copies))
+        literals = {"kind": "literal", "label": "string literals (read-only)", "objects": []}
+        for item in snapshot["literals"]:
+            obj = self.plain_object(item, item["id"], item["name"], copies)
+            obj["literal"] = True
+            literals["objects"].append(obj)
+        for region in regions + [heap, statics, literals]:
+            region["objects"].sort(key=lambda item: item.get("start", 0))
+            for obj in region["objects"]:
+                obj["region"] = region.get("key") if region["kind"] == "frame" else region["kind"]
+                objects.append(obj)
+        regions.extend(region for region in (heap, statics, literals) if region["objects"])
+
+        self.resolve_pointers(regions, objects)
+        self.mark_leaks(regions, objects)
+        self.attach_names(snapshot, objects)
+        heap["objects"] = [obj for obj in heap["objects"] if obj["state"] != STATE_FREED or
+                           obj.get("freed_now") or obj.get("pointed")]
+        if not heap["objects"] and heap in regions:
+            regions.remove(heap)
+        record = {"version": RECORD_VERSION, "stop": number, "where": where, "line": line,
+                  "file": file, "function": frame["function"],
+                  "statement": self.statement(file, line) if where != "end" else "",
+                  "compiler": self.compiler, "regions": regions,
+                  "followed": [] if quiet else self.followed(snapshot, objects),
+                  "returned": None, "called": None,
+                  "wrote": "" if quiet else snapshot.get("wrote", ""), "notes": []}
+        if snapshot.get("threw") and not quiet:
+            record["notes"].append("an exception left the statement, and the catch block that "
+                                   "caught it runs next")
+        if self.left is not None and not self.noted_left():
+            record["notes"].append(
+                "the flipped copy of the run took another path at line %d, after a value that "
+                "was not set decided it: from here on a byte that changes is not known to be "
+                "set or not set" % self.left)
+        self.mark_changes(record)
+        for obj in objects:
+            for key in ("start", "region", "pointed", "freed_now", "heap", "literal"):
+                obj.pop(key, None)
+        record["title"] = title_of(record)
+        self.records.append(record)
+        self.physical.append(index)
+        if copy is not None:
+            for obj in objects:
+                self.known[obj["id"]] = (bytes_of(obj.get("chunks", [])),
+                                         letters_of(obj.get("defined", [])))
+        return record
+
+    def noted_left(self):
+        return any(note.startswith("the flipped copy") for record in self.records
+                   for note in record["notes"])
+
+    def index_copy(self, copy):
+        if copy is None:
+            return None
+        found = {}
+        for raw in copy["frames"]:
+            for item in raw["objects"]:
+                found["%s:%s" % (raw["key"], item.get("key"))] = item
+        for item in copy["heap"] + copy["statics"] + copy["literals"]:
+            found[item["id"]] = item
+        return found
+
+    def letters(self, item, other, object_id):
+        """Each byte's letter: set where the copy has the same byte, not set
+        where it differs; past the point where the copy left, what it was at
+        the last stop both shared, if the byte has not changed since."""
+        mine = bytes_of(item.get("chunks", []))
+        covered = set()
+        for part in item.get("parts", []):
+            covered.update(range(part["offset"], part["offset"] + part["size"]))
+        letters = {}
+        if other is not None:
+            theirs = bytes_of(other.get("chunks", []))
+            for offset, byte in mine.items():
+                letters[offset] = SET if theirs.get(offset) == byte else NOT_SET
+        else:
+            old_bytes, old_letters = self.known.get(object_id, ({}, {}))
+            for offset, byte in mine.items():
+                if old_bytes.get(offset) == byte and old_letters.get(offset) in (SET, NOT_SET):
+                    letters[offset] = old_letters[offset]
+                else:
+                    letters[offset] = UNKNOWN
+        parts = item.get("parts")
+        if parts:
+            for offset in mine:
+                if offset not in covered:
+                    letters[offset] = PADDING
+        return letters
+
+    def parts(self, item, letters, other, overall=None):
+        parts = []
+        other_parts = {part["path"]: part for part in (other or {}).get("parts", [])}
+        for raw in item.get("parts", []):
+            part = {key: raw[key] for key in ("path", "offset", "size", "type", "kind")}
+            if raw["kind"] == "gap":
+                part["count"] = raw["count"]
+                theirs = other_parts.get(raw["path"])
+                if other is None:
+                    part["state"] = STATE_UNKNOWN
+                else:
+                    part["state"] = STATE_SET if theirs and theirs.get("digest") == raw["digest"] \
+                        else STATE_PARTLY
+                part["digest"] = raw["digest"]
+            elif raw["kind"] == "spare":
+                part["state"] = STATE_SPARE
+            else:
+                own = [letters.get(offset, UNKNOWN)
+                       for offset in range(raw["offset"], raw["offset"] + raw["size"])]
+                if raw["kind"] == "library":
+                    # A library object is set once its constructor has run,
+                    # which writes some of its bytes; the rest, such as a
+                    # string's unused buffer, need not be.
+                    if SET in own:
+                        part["state"] = STATE_SET
+                    elif UNKNOWN in own:
+                        part["state"] = STATE_UNKNOWN
+                    else:
+                        part["state"] = STATE_NOT_SET
+                else:
+                    part["state"] = part_state(own)
+                if overall is not None:
+                    part["state"] = overall
+                if part["state"] == STATE_SET:
+                    part["value"] = raw.get("value")
+                    if part["value"] is None and raw["kind"] == "float":
+                        data = bytes_of(item["chunks"])
+                        part["value"] = float_text(bytes(data[offset] for offset in range(
+                            raw["offset"], raw["offset"] + raw["size"])), raw["size"])
+                for key in ("pointee", "pointee_size", "code", "owns"):
+                    if key in raw:
+                        part[key] = raw[key]
+                if raw["kind"] in ("pointer", "library") and "value" in raw:
+                    part["address"] = raw["value"] if raw["kind"] == "pointer" else None
+                    if raw["kind"] == "library" and raw.get("pointee"):
+                        part["address"] = None
+                        part["pointer_value"] = raw.get("pointer_value")
+            parts.append(part)
+        return parts
+
+    def frame_object(self, item, frame, scope, copies):
+        object_id = "%s:%s" % (frame["key"], item["key"])
+        shown_id = "%s:%s" % (frame_label(frame, self.scopes), item["key"])
+        obj = self.base(item, shown_id)
+        if "unreadable" in item:
+            return obj
+        other = copies.get(object_id) if copies is not None else None
+        letters = self.letters(item, other, shown_id)
+        block = item.get("block")
+        overall = None
+        if scope is not None and block in scope.gone:
+            overall = STATE_GONE
+        elif scope is not None and (block not in scope.scope or item["key"] not in scope.declared):
+            overall = STATE_NOT_SET
+            letters = {offset: (PADDING if letter == PADDING else NOT_SET)
+                       for offset, letter in letters.items()}
+        obj["parts"] = self.parts(item, letters, other,
+                                  overall if overall == STATE_GONE else None)
+        if overall == STATE_NOT_SET:
+            for part in obj["parts"]:
+                if part["state"] not in (STATE_SPARE,):
+                    part["state"] = STATE_NOT_SET
+                    part.pop("value", None)
+        obj["defined"] = letters_to_chunks(obj["chunks"], letters)
+        obj["state"] = overall or object_state(obj["parts"])
+        obj["declaration_ran"] = overall != STATE_NOT_SET or \
+            (scope is not None and item["key"] in scope.declared)
+        return obj
+
+    def heap_object(self, item, copies):
+        obj = self.base(item, item["id"])
+        obj.update(how=item["how"], alloc_line=item["line"], freed=item["freed"],
+                   owner=item.get("owner"), heap=True)
+        obj["name"] = "the block from " + heap_origin(obj)
+        if "unreadable" in item or not item.get("chunks"):
+            obj["state"] = STATE_FREED if item["freed"] is not None else STATE_UNKNOWN
+            obj["parts"] = []
+            return obj
+        other = copies.get(item["id"]) if copies is not None else None
+        letters = self.letters(item, other, item["id"])
+        if item["freed"] is not None:
+            letters = {offset: FREED for offset in letters}
+        obj["parts"] = self.parts(item, letters, other,
+                                  STATE_FREED if item["freed"] is not None else None)
+        for part in obj["parts"]:
+            if part["path"] and not part["path"].startswith("["):
+                part["path"] = part["path"]
+        obj["defined"] = letters_to_chunks(obj["chunks"], letters)
+        if item["freed"] is not None:
+            obj["state"] = STATE_FREED
+            obj["freed_now"] = item.get("freed_now", False)
+        else:
+            obj["state"] = object_state(obj["parts"]) if obj["parts"] else \
+                part_state([letter for letter in letters.values() if letter != PADDING])
+        return obj
+
+    def plain_object(self, item, object_id, name, copies):
+        obj = self.base(item, object_id)
+        if name:
+            obj["name"] = name
+        if "unreadable" in item:
+            return obj
+        other = copies.get(object_id) if copies is not None else None
+        letters = self.letters(item, other, object_id)
+        obj["parts"] = self.parts(item, letters, other)
+        obj["defined"] = letters_to_chunks(obj["chunks"], letters)
+        obj["state"] = object_state(obj["parts"])
+        return obj
+
+    def base(self, item, object_id):
+        obj = {"id": object_id, "name": item.get("name", ""), "type": item.get("type", "?"),
+               "line": item.get("line"), "names": []}
+        if "unreadable" in item:
+            obj.update(state=STATE_UNKNOWN, unreadable=item["unreadable"], parts=[], chunks=[],
+                       defined=[], size=item.get("size", 0),
+                       address="0x%x" % item["address"] if "address" in item else None)
+            if "address" in item:
+                obj["start"] = item["address"]
+            return obj
+        obj["address"] = "0x%x" % item["address"]
+        obj["start"] = item["address"]
+        obj["size"] = item["size"]
+        obj["chunks"] = item.get("chunks", [])
+        return obj
+
+    def resolve_pointers(self, regions, objects):
+        for region in regions:
+            here = region.get("key")
+            for obj in region["objects"]:
+                for part in obj.get("parts", []):
+                    if part["kind"] not in ("pointer", "library") or part["state"] != STATE_SET:
+                        continue
+                    value = part.get("address")
+                    if part["kind"] == "library":
+                        owns = part.get("owns")
+                        if owns is None:
+                            continue
+                        owned = next((item for item in objects if item["id"] == owns), None)
+                        if owned is None:
+                            continue
+                        part["target"] = dangling({"kind": "object", "object": owned["id"],
+                                                   "path": "", "name": owned["name"],
+                                                   "expression": owned["name"]}, owned)
+                        owned["pointed"] = True
+                        continue
+                    address = int(value, 16)
+                    target = target_of(address, part.get("pointee"), part.get("pointee_size", 0),
+                                       objects, here, part.get("code"))
+                    part["target"] = target
+                    if target["kind"] == "object":
+                        pointed = next(item for item in objects if item["id"] == target["object"])
+                        pointed["pointed"] = True
+
+    def mark_leaks(self, regions, objects):
+        """A block no pointer reaches any more, from a frame or a global
+        through set pointers, is leaked: nothing can free it now."""
+        by_id = {obj["id"]: obj for obj in objects}
+        reached = set()
+        todo = [obj for region in regions if region["kind"] in ("frame", "static")
+                for obj in region["objects"] if obj["state"] not in (STATE_GONE,)]
+        while todo:
+            obj = todo.pop()
+            if obj["id"] in reached:
+                continue
+            reached.add(obj["id"])
+            for part in obj.get("parts", []):
+                target = part.get("target")
+                if target and target["kind"] == "object" and target["object"] in by_id:
+                    todo.append(by_id[target["object"]])
+        for obj in objects:
+            if obj["id"].startswith("heap:") and obj["state"] != STATE_FREED and \
+                    obj["id"] not in reached:
+                obj["state"] = STATE_LEAKED
+
+    def attach_names(self, snapshot, objects):
+        """References, as second names of the objects they are bound to."""
+        for raw in snapshot["frames"]:
+            scope = self.scopes.get(raw["key"])
+            for name in raw["names"]:
+                if scope is None or name["key"] not in scope.declared or name["refers"] is None:
+                    continue
+                label = name["name"] if raw is snapshot["frames"][0] else \
+                    "%s's %s" % (raw["function"], name["name"])
+                for obj in objects:
+                    start = obj.get("start")
+                    if start is not None and start <= name["refers"] < start + obj["size"]:
+                        offset = name["refers"] - start
+                        path = ""
+                        for part in obj.get("parts", []):
+                            if part["offset"] == offset and part["size"] < obj["size"]:
+                                path = part["path"]
+                                break
+                        obj["names"].append({"name": label, "type": name["type"], "path": path})
+                        break
+
+    def followed(self, snapshot, objects):
+        found = []
+        for item in snapshot.get("followed", []):
+            pointer = None
+            for obj in objects:
+                if obj["id"].endswith(":" + item["pointer"]) and \
+                        obj["id"].split(":")[0] == frame_label_of_key(item["frame"], self.scopes):
+                    pointer = obj
+                    break
+            target = target_of(item["address"], None, 0, objects, item["frame"])
+            found.append({"pointer": pointer["id"] if pointer else None,
+                          "name": item["pointer"], "expression": item["expression"],
+                          "access": item["access"], "target": target})
+        return found
+
+    def mark_changes(self, record):
+        previous = self.records[-1] if self.records else None
+        before = {}
+        if previous is not None:
+            for region in previous["regions"]:
+                for obj in region["objects"]:
+                    before[obj["id"]] = obj
+        for region in record["regions"]:
+            for obj in region["objects"]:
+                old = before.get(obj["id"])
+                old_parts = {part["path"]: part for part in (old or {}).get("parts", [])}
+                obj["changed"] = previous is not None and (
+                    old is None or old["state"] != obj["state"] or old.get("chunks") != obj.get(
+                        "chunks"))
+                for part in obj.get("parts", []):
+                    was = old_parts.get(part["path"])
+                    part["changed"] = previous is not None and old is not None and (
+                        was is None or was["state"] != part["state"] or
+                        was.get("value") != part.get("value") or
+                        was.get("target") != part.get("target"))
+                    if previous is not None and old is None:
+                        part["changed"] = True
+
+
+def letters_of(defined):
+    letters = {}
+    for offset, text in defined:
+        for k, letter in enumerate(text):
+            letters[offset + k] = letter
+    return letters
+
+
+def object_state(parts):
+    states = set(part["state"] for part in parts if part["state"] != STATE_SPARE)
+    if not states:
+        return STATE_SET
+    if len(states) == 1:
+        return states.pop()
+    if STATE_UNKNOWN in states:
+        return STATE_UNKNOWN
+    return STATE_PARTLY
+
+
+def frame_label(frame, scopes):
+    return frame_label_of_key(frame["key"], scopes)
+
+
+def frame_label_of_key(key, scopes):
+    """A frame's name in object ids: its function's, and for a function
+    with more than one call on the stack, which one, counted from the first."""
+    name = key.split("@")[0]
+    same = [other for other in scopes if other.split("@")[0] == name]
+    if len(same) <= 1:
+        return name
+    ordered = sorted(same, key=lambda other: -int(other.split("@")[1], 16))
+    return "%s#%d" % (name, ordered.index(key) + 1) if key in ordered else name
+
+
+def title_of(record):
+    """The stop in words: "after line 24: int *ptr3 = &i;"."""
+    if record["where"] == "end":
+        return "the end: %s" % ended_text(record.get("ended") or {})
+    text = "%s line %d: %s" % (record["where"], record["line"], record["statement"])
+    if record["function"] != "main":
+        text = "in %s, %s" % (record["function"], text)
+    return text
+
+
+def ended_text(ended):
+    kind = ended.get("kind")
+    if kind == "exited":
+        return "the program exited with status %s%s" % (
+            ended.get("status") if ended.get("status") is not None else 0,
+            " during line %d" % ended["line"] if ended.get("line") else "")
+    if kind == "signal":
+        return "the program received %s during line %s, which ends it" % (
+            ended.get("signal"), ended.get("line"))
+    if kind == "limit":
+        return "the run was cut after %d stops, the limit" % ended.get("stops", 0)
+    if kind == "cut":
+        return "the run was cut: line %s was still running after %s seconds" % (
+            ended.get("line"), ended.get("seconds"))
+    return "the program stopped"
+
+
+def digest(data):
+    return hashlib.sha1(data).hexdigest()

@@ -1,0 +1,796 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""The pictures of a record, each a pure function of it, so that a picture
+can be checked against the record it carries.
+
+Two views of one stop: values(), boxes and arrows, one band for each region
+of memory (each frame, the heap, the globals, the string literals), which a
+reader who cannot read hexadecimal yet understands; and bytes_view(), the
+bytes each object takes, in address order within each region, eight to a
+row, with a pointer's bytes read back into the address it holds. Each
+picture has the legend of every mark it uses, and nothing else."""
+
+import html
+import json
+
+from . import model
+
+CARD_MIN_WIDTH = 640
+MARGIN = 20
+CHAR = 7.9                 # the width of a character of the monospaced font at 13px
+SMALL_CHAR = 6.7           # at 11px
+BAND_GAP = 14
+BAND_HEADER = 26
+ROW = 44                   # a row of one box
+ROW_CELLS = 60             # a row of cells with their labels under them
+BOX_HEIGHT = 28
+CELL_MIN = 40
+LANE_GAP = 11
+LONGEST_VALUE = 28         # characters of a value shown in a box
+LONGEST_LABEL = 34         # characters of a declaration
+
+STYLE = """
+    text { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; fill: #1f2328; }
+    .code { font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace; }
+    .title { font-size: 15px; }
+    .where { font-size: 14px; fill: #57606a; }
+    .note { font-size: 12px; fill: #57606a; }
+    .band-label { font-size: 13px; font-weight: bold; fill: #57606a; }
+    .declaration { font-size: 13px; }
+    .value { font-size: 14px; font-weight: bold; }
+    .small { font-size: 11px; fill: #57606a; }
+    .faint { fill: #6e7781; }
+    .mark { font-size: 12px; font-style: italic; fill: #57606a; }
+    .band { fill: #f6f8fa; stroke: #d0d7de; stroke-width: 1; }
+    .object { fill: #dbeafe; stroke: #1d4ed8; stroke-width: 1.5; }
+    .pointer { fill: #ffedd5; stroke: #9a3412; stroke-width: 1.5; }
+    .not-set { fill: url(#hatch); stroke: #6e7781; stroke-width: 1.5; stroke-dasharray: 5 3; }
+    .not-known { fill: url(#hatch); stroke: #8250df; stroke-width: 1.5; stroke-dasharray: 2 2; }
+    .gone { fill: #eaeef2; stroke: #6e7781; stroke-width: 1.5; stroke-dasharray: 1.5 3; }
+    .freed { fill: #ffebe9; stroke: #cf222e; stroke-width: 1.5; stroke-dasharray: 1.5 3; }
+    .spare { fill: none; stroke: #8c959f; stroke-width: 1; stroke-dasharray: 2 2; }
+    .unused { fill: none; stroke: #d0d7de; stroke-width: 1; stroke-dasharray: 2 2; }
+    .leaked { stroke: #bf8700; stroke-width: 3; }
+    .changed { stroke-width: 3; }
+    .new { fill: #fff8c5; stroke: #d4a72c; stroke-width: 1; }
+    .cell { stroke: #ffffff; stroke-width: 1; stroke-opacity: 0.7; }
+    .arrow { stroke: #9a3412; stroke-width: 2; fill: none; }
+    .dangling { stroke: #cf222e; stroke-width: 2; fill: none; stroke-dasharray: 6 3; }
+    .followed { stroke: #1a7f37; stroke-width: 3.5; fill: none; }
+    .reached { fill: none; stroke: #1a7f37; stroke-width: 3; }
+    .dot { fill: #9a3412; }
+    .stub { stroke: #9a3412; stroke-width: 2; }
+"""
+
+LEGEND = {
+    "not set": ("not-set", "not set (hatched, ?): no value given to it yet; its bytes are "
+                           "whatever was there, which can be anything"),
+    "partly set": ("not-set", "partly set: some of its parts are set, the hatched ones not"),
+    "not known": ("not-known", "not known: after the copy of the run took another path, "
+                               "whether it is set cannot be told"),
+    "gone": ("gone", "gone (dotted): its block has ended, and the object with it; nothing "
+                     "promises what its bytes hold"),
+    "freed": ("freed", "freed (red, dotted): delete or free gave the block back; nothing "
+                       "promises what its bytes hold"),
+    "leaked": ("leaked", "leaked (thick yellow border): no pointer reaches it any more, so it "
+                         "can never be freed"),
+    "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
+    "changed": ("new", "yellow: what the statement changed"),
+    "null": (None, "nullptr: a null pointer, which points at no object"),
+    "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
+    "followed": ("followed", "green: the pointer the statement went through, and what it "
+                             "reached"),
+    "unused": ("unused", "faint box: bytes no object uses"),
+}
+
+
+def escape(text):
+    return html.escape(str(text), quote=True)
+
+
+def clip(text, most):
+    text = str(text)
+    return text if len(text) <= most else text[:most - 1] + "…"
+
+
+def text_width(text, small=False):
+    return len(str(text)) * (SMALL_CHAR if small else CHAR)
+
+
+# What the pictures say in words: their description and alt text.
+
+def describe(record):
+    parts = []
+    for region in record["regions"]:
+        for obj in region["objects"]:
+            parts.append(describe_object(obj))
+    text = "; ".join(part for part in parts if part) + "." if parts else "Nothing in memory."
+    for followed in record.get("followed", []):
+        text += " The statement %s %s through %s." % (
+            "wrote" if followed["access"] == "write" else "read", followed["target"]["name"],
+            followed["name"])
+    if record.get("returned"):
+        returned = record["returned"]
+        text += " %s returned%s." % (returned["function"], " " + returned["value"]
+                                     if returned.get("value") is not None else "")
+    if record.get("wrote"):
+        text += " The statement wrote %s." % json.dumps(record["wrote"], ensure_ascii=False)
+    return text
+
+
+def describe_object(obj):
+    name = obj["name"]
+    state = obj["state"]
+    if obj.get("unreadable"):
+        return "%s is not shown: %s" % (name, obj["unreadable"])
+    if state in ("not set", "gone", "freed", "not known"):
+        return "%s is %s" % (name, state)
+    words = []
+    for part in obj["parts"]:
+        words.append(describe_part(obj, part))
+    text = words[0] if len(words) == 1 else "%s holds %s" % (name, ", ".join(words))
+    if state == "leaked":
+        text += ", and is leaked"
+    return text
+
+
+def describe_part(obj, part):
+    label = part["path"] if part["path"] and part["path"] != obj["name"] else obj["name"]
+    if part["state"] == "spare":
+        return "room for more"
+    if part["kind"] == "gap":
+        return "%d more elements" % part["count"]
+    if part["state"] != "set":
+        return "%s %s" % (label, part["state"])
+    target = part.get("target")
+    if target is None:
+        return "%s holds %s" % (label, part.get("value"))
+    if target["kind"] == "null":
+        return "%s is null" % label
+    if target["kind"] == "function":
+        return "%s points at the function %s" % (label, target["name"])
+    if target["kind"] == "unknown":
+        return "%s holds an address that is no object this view knows" % label
+    verb = "owns" if part["kind"] == "library" else "points at"
+    text = "%s %s %s" % (label, verb, target["name"])
+    if target.get("dangling"):
+        text += ", which is gone: %s dangles" % label
+    return text
+
+
+# Shared pieces of a card.
+
+def header(width, height, record, view):
+    title = "%s, %s" % (record["title"], "values" if view == "values" else "bytes")
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+           'role="img" aria-labelledby="title description">' % (width, height, width, height),
+           "  <!-- SPDX-FileCopyrightText: 2026 The pointers authors -->",
+           "  <!-- SPDX-License-Identifier: CC0-1.0 -->",
+           '  <title id="title">%s</title>' % escape(title),
+           '  <desc id="description">%s</desc>' % escape(describe(record)),
+           "  <!-- What the picture shows, as the view recorded it. -->",
+           '  <metadata id="record" data-view="%s">\n%s\n  </metadata>'
+           % (view, html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False),
+                                quote=False)),
+           "  <defs>"]
+    for name, colour in (("head", "#9a3412"), ("dangling-head", "#cf222e"),
+                         ("followed-head", "#1a7f37")):
+        out.append('    <marker id="%s" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="6" '
+                   'markerHeight="6" orient="auto-start-reverse"><path d="M 0 0 L 10 5 L 0 10 z" '
+                   'fill="%s"/></marker>' % (name, colour))
+    out.append('    <pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse" '
+               'patternTransform="rotate(45)"><rect width="8" height="8" fill="#f6f8fa"/>'
+               '<rect width="3" height="8" fill="#d8dee4"/></pattern>')
+    out.append("  </defs>")
+    out.append("  <style>%s  </style>" % STYLE)
+    out.append("  <!-- An opaque card, so that the picture reads the same on a light or a dark "
+               "page. -->")
+    out.append('  <rect x="1" y="1" width="%d" height="%d" rx="10" fill="#ffffff" '
+               'stroke="#d0d7de" stroke-width="2"/>' % (width - 2, height - 2))
+    return out
+
+
+def title_lines(record):
+    """The stop's title, and a line each for what the stop says beside
+    memory."""
+    lines = []
+    for followed in record.get("followed", []):
+        lines.append("%s %s %s through %s" % (
+            followed["expression"], "wrote to" if followed["access"] == "write" else "read",
+            followed["target"]["name"], followed["name"]))
+    if record.get("called"):
+        lines.append("%s was called from line %d" % (record["called"]["function"],
+                                                     record["called"]["line"]))
+    if record.get("returned"):
+        returned = record["returned"]
+        lines.append("%s returned%s" % (returned["function"], " " + returned["value"]
+                                        if returned.get("value") is not None else ""))
+    if record.get("wrote"):
+        lines.append("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False))
+    lines.extend(record.get("notes", []))
+    return lines
+
+
+def title(record, out):
+    if record["where"] == "end":
+        out.append('  <text x="%d" y="32" class="title">%s</text>'
+                   % (MARGIN, escape(clip(record["title"], 90))))
+        return
+    where = "%s line %d:" % (record["where"], record["line"])
+    if record["function"] != "main":
+        where = "in %s, %s" % (record["function"], where)
+    out.append('  <text x="%d" y="32" class="title"><tspan class="where">%s</tspan> '
+               '<tspan class="code">%s</tspan></text>'
+               % (MARGIN, escape(where), escape(clip(record["statement"], 70))))
+
+
+def wrap(text, most):
+    words = text.split(" ")
+    lines, line = [], ""
+    for word in words:
+        if line and len(line) + 1 + len(word) > most:
+            lines.append(line)
+            line = word
+        else:
+            line = (line + " " + word).strip()
+    if line:
+        lines.append(line)
+    return lines
+
+
+def legend(marks, y, width, out):
+    """The legend of each mark the picture uses, at y; returns the y after."""
+    for mark in [mark for mark in LEGEND if mark in marks]:
+        css, text = LEGEND[mark]
+        for k, line in enumerate(wrap(text, int((width - MARGIN * 2 - 40) / 6.9))):
+            if k == 0:
+                sample(css, MARGIN, y - 10, out)
+            out.append('  <text x="%d" y="%d" class="note">%s</text>'
+                       % (MARGIN + 34, y, escape(line)))
+            y += 17
+    return y
+
+
+def sample(css, x, y, out):
+    if css is None:
+        out.append('  <path d="M %d %d H %d M %d %d V %d" class="stub"/>'
+                   % (x + 2, y + 6, x + 20, x + 20, y, y + 12))
+    elif css in ("dangling", "followed"):
+        out.append('  <path d="M %d %d H %d" class="%s"/>' % (x, y + 6, x + 24, css))
+    elif css == "new":
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="new"/>' % (x, y))
+    elif css == "leaked":
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object leaked"/>'
+                   % (x, y))
+    else:
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="%s"/>'
+                   % (x, y, css))
+
+
+def footer(record, y, out):
+    out.append('  <text x="%d" y="%d" class="note">drawn from a run of the %s debug build</text>'
+               % (MARGIN, y, escape(record["compiler"])))
+    return y + 14
+
+
+def box_class(state, pointer=False):
+    return {"set": "pointer" if pointer else "object", "not set": "not-set",
+            "partly set": "not-set", "not known": "not-known", "gone": "gone",
+            "freed": "freed", "spare": "spare", "leaked": "pointer" if pointer else "object"
+            }.get(state, "object")
+
+
+def state_marks(record):
+    """The marks a record's objects and parts use, for the legend."""
+    marks = set()
+    for region in record["regions"]:
+        for obj in region["objects"]:
+            marks.add(obj["state"])
+            if obj.get("changed"):
+                marks.add("changed")
+            for part in obj["parts"]:
+                marks.add(part["state"])
+                target = part.get("target")
+                if part["state"] == "set" and target:
+                    if target["kind"] == "null":
+                        marks.add("null")
+                    if target.get("dangling"):
+                        marks.add("dangling")
+    if record.get("followed"):
+        marks.add("followed")
+    return marks
+
+
+# The values view.
+
+class Slot:
+    """Where a part of an object is drawn."""
+
+    def __init__(self, x, y, width, height, row_top, row_bottom):
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.row_top, self.row_bottom = row_top, row_bottom
+
+
+def value_text(part):
+    if part["state"] == "spare":
+        return "room"
+    if part["kind"] == "gap":
+        return "… %d more" % part["count"]
+    if part["state"] not in ("set", "gone", "freed") or part.get("value") is None:
+        return "?"
+    target = part.get("target")
+    if part["kind"] == "pointer" and target is not None:
+        if target["kind"] == "null":
+            return "nullptr"
+        if target["kind"] == "function":
+            return target["expression"]
+        if target["kind"] == "unknown":
+            return part["value"]
+        return ""
+    return part["value"]
+
+
+def cell_label(obj, part):
+    path = part["path"]
+    if obj["name"] and path.startswith(obj["name"]):
+        path = path[len(obj["name"]):]
+    return path.lstrip(".") or ""
+
+
+def row_label(obj):
+    if obj["id"].startswith("heap:"):
+        return "%s %s" % (obj["type"], "(%s)" % heap_label(obj))
+    if obj["id"].startswith("literal:"):
+        return "%s, a string literal" % obj["type"]
+    return model_declaration(obj)
+
+
+def heap_label(obj):
+    if obj.get("how") == "owned":
+        return "%s's storage" % obj.get("owner", "?")
+    return "%s, line %s" % (obj.get("how"), obj.get("alloc_line"))
+
+
+def model_declaration(obj):
+    kind, name = obj["type"], obj["name"]
+    if "[" in kind:
+        at = kind.index("[")
+        return kind[:at].rstrip() + " " + name + kind[at:]
+    if kind.endswith("*") or kind.endswith("&"):
+        return kind + name
+    return kind + " " + name
+
+
+def values(record):
+    """Boxes and arrows: each region a band, each object a row."""
+    out_rows = []
+    slots = {}        # (object id, path) -> Slot; path "" is the whole object
+    marks = state_marks(record)
+    label_width = max([text_width(clip(row_label(obj), LONGEST_LABEL))
+                       for region in record["regions"] for obj in region["objects"]] + [80])
+    value_x = MARGIN + 14 + label_width + 12
+    lines = title_lines(record)
+    y = 48 + 18 * len(lines)
+    bands = []
+    right = value_x + 120
+    for region in record["regions"]:
+        top = y
+        y += BAND_HEADER
+        for obj in region["objects"]:
+            y, end = lay_out_object(obj, value_x, y, slots, out_rows)
+            right = max(right, end)
+        bands.append((region, top, y + 6))
+        y += 6 + BAND_GAP
+    arrows, lane_end = route_arrows(record, slots, right + 18)
+    width = max(CARD_MIN_WIDTH, int(lane_end + MARGIN))
+    legend_top = y + 16
+    end_y = legend(marks, legend_top, width, [])
+    height = int(footer(record, end_y + 4, []) + 10)
+
+    out = header(width, height, record, "values")
+    title(record, out)
+    for k, line in enumerate(lines):
+        out.append('  <text x="%d" y="%d" class="note">%s</text>'
+                   % (MARGIN, 56 + 18 * k, escape(clip(line, 100))))
+    for region, top, bottom in bands:
+        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
+                   % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
+        out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
+                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
+    out.extend(out_rows)
+    out.extend(arrows)
+    end_y = legend(marks, legend_top, width, out)
+    footer(record, end_y + 4, out)
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def lay_out_object(obj, value_x, y, slots, out):
+    """Draws one object's row from y; returns the y after it and its right
+    edge."""
+    label = clip(row_label(obj), LONGEST_LABEL)
+    parts = [part for part in obj["parts"]]
+    whole = len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"] \
+        and not obj["type"].rstrip().endswith("]")
+    names = ", ".join(name["name"] for name in obj.get("names", []) if not name["path"])
+    state = obj["state"]
+    if obj.get("unreadable") or not parts:
+        height = ROW
+        out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
+                   % (value_x - 12, y + 25, escape(label)))
+        reason = obj.get("unreadable") or ("%d bytes, of no type known" % obj.get("size", 0))
+        if state == "freed":
+            reason = "freed"
+        out.append('  <text x="%d" y="%d" class="mark">%s</text>'
+                   % (value_x, y + 25, escape(clip(reason, 60))))
+        slots[(obj["id"], "")] = Slot(value_x, y + 8, 60, BOX_HEIGHT, y, y + height)
+        return y + height, value_x + text_width(reason)
+    if whole:
+        part = parts[0]
+        text = value_text(part)
+        width = max(64, text_width(clip(text, LONGEST_VALUE)) + 20)
+        if part["kind"] == "pointer" and part["state"] == "set" and text == "":
+            width = 44
+        height = ROW
+        box_y = y + 8
+        out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
+                   % (value_x - 12, box_y + 19, escape(label)))
+        draw_box(obj, part, value_x, box_y, width, out, whole=True)
+        slot = Slot(value_x, box_y, width, BOX_HEIGHT, y, y + height)
+        slots[(obj["id"], "")] = slot
+        slots[(obj["id"], part["path"])] = slot
+        end = value_x + width
+        if names:
+            out.append('  <text x="%d" y="%d" class="small">also %s</text>'
+                       % (end + 8, box_y + 18, escape(names)))
+            end += 14 + text_width("also " + names, small=True)
+        if state in ("gone", "freed", "leaked"):
+            out.append('  <text x="%d" y="%d" class="mark">%s</text>'
+                       % (end + 8, box_y + 18, state))
+            end += 12 + text_width(state)
+        return y + height, end
+    # Cells, with their index or field name under each.
+    height = ROW_CELLS
+    box_y = y + 8
+    out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
+               % (value_x - 12, box_y + 19, escape(label)))
+    x = value_x
+    first = x
+    for part in parts:
+        text = value_text(part)
+        width = max(CELL_MIN if part["size"] > 1 else 30, text_width(clip(text, 16)) + 16)
+        if part["kind"] == "pointer" and part["state"] == "set" and text == "":
+            width = 40
+        draw_box(obj, part, x, box_y, width, out, whole=False)
+        out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code small">%s</text>'
+                   % (x + width / 2, box_y + BOX_HEIGHT + 14, escape(clip(cell_label(obj, part),
+                                                                         14))))
+        slots[(obj["id"], part["path"])] = Slot(x, box_y, width, BOX_HEIGHT, y, y + height)
+        x += width + 2
+    slots[(obj["id"], "")] = Slot(first, box_y, x - 2 - first, BOX_HEIGHT, y, y + height)
+    slots[(obj["id"], "#end")] = Slot(x + 2, box_y, 34, BOX_HEIGHT, y, y + height)
+    end = x
+    extra = []
+    if names:
+        extra.append("also " + names)
+    if state in ("gone", "freed", "leaked", "partly set", "not set"):
+        extra.append(state)
+    if extra:
+        text = "; ".join(extra)
+        out.append('  <text x="%d" y="%d" class="mark">%s</text>' % (end + 8, box_y + 18,
+                                                                      escape(text)))
+        end += 12 + text_width(text)
+    return y + height, end
+
+
+def draw_box(obj, part, x, y, width, out, whole):
+    state = part["state"]
+    if obj["state"] in ("gone", "freed"):
+        state = obj["state"]
+    css = box_class(state, part["kind"] in ("pointer",))
+    if obj["state"] == "leaked" and whole:
+        css += " leaked"
+    if part.get("changed") and state not in ("spare",):
+        css += " changed"
+    out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="4" class="%s"/>'
+               % (x, y, width, BOX_HEIGHT, css))
+    text = value_text(part)
+    faint = state in ("gone", "freed", "spare") or text == "?"
+    if part.get("changed") and state == "set" and text:
+        out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="new"/>'
+                   % (x + width / 2 - text_width(clip(text, LONGEST_VALUE)) / 2 - 4, y + 5,
+                      text_width(clip(text, LONGEST_VALUE)) + 8))
+    if text:
+        out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
+                   % (x + width / 2, y + 19, " faint" if faint else "",
+                      escape(clip(text, LONGEST_VALUE if whole else 16))))
+    target = part.get("target")
+    if part["kind"] in ("pointer", "library") and state == "set" and target is not None and \
+            target["kind"] == "object":
+        if part["kind"] == "pointer":
+            out.append('  <circle cx="%.1f" cy="%d" r="4" class="dot"/>'
+                       % (x + width / 2, y + BOX_HEIGHT // 2))
+
+
+def route_arrows(record, slots, lane_x):
+    """The arrows, from each pointer that is set to what it points at, each
+    target reached by a lane of its own right of every box. Returns the
+    arrows and the right edge of the last lane."""
+    followed = set()
+    for item in record.get("followed", []):
+        followed.add((item["pointer"], item["name"]))
+    sources = []
+    for region in record["regions"]:
+        for obj in region["objects"]:
+            for part in obj["parts"]:
+                target = part.get("target")
+                if part["state"] != "set" or target is None or target["kind"] != "object":
+                    continue
+                if obj["state"] in ("gone", "freed"):
+                    continue
+                source = slots.get((obj["id"], part["path"]))
+                end = target_slot(target, slots)
+                if source is None or end is None:
+                    continue
+                sources.append((obj, part, target, source, end))
+    lanes = {}
+    for obj, part, target, source, end in sources:
+        key = (target["object"], target.get("path"), target.get("end", False))
+        lanes.setdefault(key, lane_x + LANE_GAP * len(lanes))
+    arrows = []
+    reached = []
+    into_cells = {}
+    for obj, part, target, source, end in sources:
+        key = (target["object"], target.get("path"), target.get("end", False))
+        x = lanes[key]
+        whole_target = end.height == BOX_HEIGHT and (target.get("path") in ("", None)) and \
+            not target.get("end")
+        style, head = ("dangling", "dangling-head") if target.get("dangling") else ("arrow", "head")
+        is_followed = (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
+            (obj["id"], obj["name"]) in followed and part["path"] == obj["name"]
+        if is_followed:
+            style, head = "followed", "followed-head"
+            reached.append(end)
+        start_x = source.x + source.width / 2
+        start_y = source.y + BOX_HEIGHT // 2
+        if part["kind"] == "library":
+            start_x = source.x + source.width
+        if source.height == BOX_HEIGHT and source.row_bottom - source.row_top == ROW:
+            path = "M %.1f %d H %.1f" % (start_x, start_y, x)
+        else:
+            below = source.row_bottom - 4
+            path = "M %.1f %d V %d H %.1f" % (start_x, start_y, below, x)
+        if whole_target and not target.get("path"):
+            target_y = end.y + BOX_HEIGHT // 2
+            path += " V %d H %.1f" % (target_y, end.x + end.width + 1)
+        else:
+            count = into_cells.get(end.row_top, 0)
+            into_cells[end.row_top] = count + 1
+            above = end.row_top + 3 + 2 * count
+            into_x = end.x + min(end.width / 2, 12 + 4 * count)
+            if target.get("offset"):
+                into_x = end.x + min(end.width - 4, 6 + end.width * target["offset"] /
+                                     max(1, part.get("pointee_size") or 1))
+            path += " V %d H %.1f V %d" % (above, into_x, end.y - 1)
+        arrows.append('  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
+    for end in reached:
+        arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
+                      % (end.x - 3, end.y - 3, end.width + 6, BOX_HEIGHT + 6))
+    ends = [slot for slot in slots if slot[1] == "#end"]
+    for obj, part, target, source, end in sources:
+        if target.get("end"):
+            arrows.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="unused"/>'
+                          % (end.x, end.y, end.width, BOX_HEIGHT))
+            arrows.append('  <text x="%.1f" y="%d" text-anchor="middle" class="small">end</text>'
+                          % (end.x + end.width / 2, end.y + 18))
+    del ends
+    last = max(lanes.values()) if lanes else lane_x - LANE_GAP
+    return arrows, last + LANE_GAP
+
+
+def target_slot(target, slots):
+    if target.get("end"):
+        return slots.get((target["object"], "#end"))
+    path = target.get("path") or ""
+    if path:
+        for (object_id, slot_path), slot in slots.items():
+            if object_id == target["object"] and slot_path.endswith(path) and slot_path:
+                return slot
+    return slots.get((target["object"], ""))
+
+
+# The bytes view.
+
+BYTE = 26
+GRID_X = 150
+BYTES_LABEL_X = GRID_X + 8 * BYTE + 20
+BYTES_ROW = 44
+SKIP_ROW = 22
+
+
+def bytes_view(record):
+    """The bytes of each object, in address order within each region, eight
+    to a row, lowest address at the top."""
+    marks = set(mark for mark in state_marks(record) if mark not in ("followed",))
+    marks.add("unused")
+    lines = title_lines(record)
+    y = 70 + 18 * len(lines)
+    out_rows = []
+    width = CARD_MIN_WIDTH + 60
+    bands = []
+    explained = None
+    for region in record["regions"]:
+        top = y
+        y += BAND_HEADER + 14
+        rows = grid_rows(region["objects"])
+        for row in rows:
+            if row is None:
+                out_rows.append('  <text x="%d" y="%d" class="small">… bytes between, not '
+                                'shown …</text>' % (GRID_X, y + 15))
+                y += SKIP_ROW
+                continue
+            labels = draw_byte_row(row, y, out_rows)
+            y += max(BYTES_ROW, 40 * labels + 4)
+        bands.append((region, top, y + 6))
+        y += 6 + BAND_GAP
+        if explained is None:
+            explained = first_pointer(region)
+    explain = []
+    if explained is not None:
+        explain = pointer_bytes_lines(explained)
+    legend_top = y + 10 + 18 * len(explain)
+    end_y = legend(marks, legend_top + 10, width, [])
+    height = int(footer(record, end_y + 4, []) + 10)
+    out = header(width, height, record, "bytes")
+    title(record, out)
+    out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; '
+               'lowest address first</text>' % MARGIN)
+    for k, line in enumerate(lines):
+        out.append('  <text x="%d" y="%d" class="note">%s</text>'
+                   % (MARGIN, 72 + 18 * k, escape(clip(line, 100))))
+    for region, top, bottom in bands:
+        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
+                   % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
+        out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
+                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
+        for cell in range(8):
+            out.append('  <text x="%d" y="%d" text-anchor="middle" class="code small">+%d</text>'
+                       % (GRID_X + cell * BYTE + BYTE // 2, top + 34, cell))
+    out.extend(out_rows)
+    for k, line in enumerate(explain):
+        out.append('  <text x="%d" y="%d" class="note">%s</text>'
+                   % (MARGIN, y + 10 + 18 * k, escape(line)))
+    end_y = legend(marks, legend_top + 10, width, out)
+    footer(record, end_y + 4, out)
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def first_pointer(region):
+    for obj in region["objects"]:
+        for part in obj["parts"]:
+            if part["kind"] == "pointer" and part["state"] == "set" and part["size"] == 8:
+                return obj, part
+    return None
+
+
+def pointer_bytes_lines(found):
+    """How a pointer's eight bytes are the address it holds."""
+    obj, part = found
+    data = byte_values(obj)
+    own = [data.get(part["offset"] + k) for k in range(8)]
+    if None in own:
+        return []
+    backwards = " ".join("%02x" % byte for byte in reversed(own))
+    return ["%s: its eight bytes, read from the highest address down, %s, are the address it "
+            "holds, %s" % (part["path"], backwards, part["value"])]
+
+
+def byte_values(obj):
+    return model.bytes_of(obj.get("chunks", []))
+
+
+def grid_rows(objects):
+    """The rows of eight bytes the objects take, None where a long run of
+    bytes between them is left out. Each row: (address, [(object, parts of
+    the row)])."""
+    spans = []
+    for obj in objects:
+        if obj.get("address") is None or not obj.get("chunks"):
+            continue
+        start = int(obj["address"], 16)
+        for offset, text in obj["chunks"]:
+            count = len(text.split())
+            spans.append((start + offset, start + offset + count, obj))
+    spans.sort(key=lambda span: span[0])
+    rows = []
+    last = None
+    for first, end, obj in spans:
+        row = first // 8 * 8
+        if last is not None and row > last + 8 * 2:
+            rows.append(None)
+        elif last is not None and row <= last:
+            row = last + 8
+        while row < end:
+            if last is None or row > last:
+                rows.append((row, []))
+                last = row
+            row += 8
+    by_row = {row[0]: row for row in rows if row is not None}
+    for first, end, obj in spans:
+        for row in range(first // 8 * 8, end, 8):
+            if row in by_row:
+                by_row[row][1].append((obj, max(first, row), min(end, row + 8)))
+    return rows
+
+
+def draw_byte_row(row, y, out):
+    address, pieces = row
+    out.append('  <text x="%d" y="%d" text-anchor="end" class="code small">0x%x</text>'
+               % (GRID_X - 8, y + 26, address))
+    taken = set()
+    labels = 0
+    for obj, first, end in pieces:
+        taken.update(range(first, end))
+        start = int(obj["address"], 16)
+        data = byte_values(obj)
+        letters = model.letters_of(obj.get("defined", []))
+        state = obj["state"]
+        css = box_class(state if state != "leaked" else "set",
+                        any(part["kind"] == "pointer" for part in obj["parts"]))
+        if obj.get("changed"):
+            css += " changed"
+        x = GRID_X + (first - address) * BYTE
+        out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s"/>'
+                   % (x + 1.5, y + 6, (end - first) * BYTE - 3, BYTES_ROW - 12, css))
+        for at in range(first, end):
+            offset = at - start
+            letter = letters.get(offset, "s")
+            text = "%02x" % data[offset] if offset in data else "??"
+            out.append('  <text x="%d" y="%d" text-anchor="middle" class="code small%s">%s</text>'
+                       % (GRID_X + (at - address) * BYTE + BYTE // 2, y + 26,
+                          "" if letter == "s" else " faint", text))
+        if first == start or (first == address and start < address and labels == 0):
+            label = model_label_for_bytes(obj)
+            out.append('  <text x="%d" y="%d" class="code declaration">%s</text>'
+                       % (BYTES_LABEL_X, y + 18 + 40 * labels, escape(clip(label, 40))))
+            out.append('  <text x="%d" y="%d" class="small">%s</text>'
+                       % (BYTES_LABEL_X, y + 34 + 40 * labels,
+                          escape(clip(bytes_value(obj), 52))))
+            labels += 1
+    cell = 0
+    while cell < 8:
+        if address + cell in taken:
+            cell += 1
+            continue
+        first = cell
+        while cell < 8 and address + cell not in taken:
+            cell += 1
+        out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="3" class="unused"/>'
+                   % (GRID_X + first * BYTE + 1.5, y + 6, (cell - first) * BYTE - 3,
+                      BYTES_ROW - 12))
+    return max(1, labels)
+
+
+def model_label_for_bytes(obj):
+    if obj["id"].startswith(("heap:", "literal:")):
+        return row_label(obj)
+    return "%s, at %s" % (model_declaration(obj), obj["address"])
+
+
+def bytes_value(obj):
+    if obj["state"] in ("not set", "gone", "freed", "not known"):
+        return obj["state"]
+    words = []
+    for part in obj["parts"][:4]:
+        text = value_text(part)
+        target = part.get("target")
+        if part["kind"] == "pointer" and part["state"] == "set" and target:
+            text = "%s, %s" % (part["value"], target["expression"] if target["kind"] != "object"
+                               else "&" + target["name"] if not target["name"].startswith(
+                                   ("the ", "byte ", "one past")) else target["name"])
+        words.append(text)
+    if len(obj["parts"]) > 4:
+        words.append("…")
+    return ", ".join(words) + ("; " + obj["state"] if obj["state"] != "set" else "")
