@@ -38,7 +38,7 @@ import time
 import gdb
 
 from . import Refused
-from .model import float_text
+from .model import float_text, statement_at
 
 USAGE = "gdb -q -batch -x memory/view.py build-debug/pointers"
 DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
@@ -175,11 +175,14 @@ class Function:
                                               ALLOCATORS[match.group(1)],
                                               gdb.find_pc_line(instruction["addr"]).line))
         self.teardowns = self.teardown_pcs() if is_main else set()
-        # The code of the closing brace: the last line's last entry. g++ puts
-        # other code on that line too, before the body, for a variable-length
-        # array.
-        self.closing_pc = self.line_pcs[-1][0] if self.line_pcs else None
-        self.closing_line = self.line_pcs[-1][1] if self.line_pcs else None
+        # Where the code that leaves the function starts: the line-table entry
+        # of its last ret. g++ puts other code on that line too, before the
+        # body, for a variable-length array; a function that never returns
+        # has none.
+        rets = [instruction["addr"] for instruction in self.instructions
+                if instruction["asm"].startswith("ret")]
+        entries = [(pc, line) for pc, line in self.line_pcs if rets and pc <= rets[-1]]
+        self.closing_pc, self.closing_line = entries[-1] if entries else (None, None)
 
     def teardown_pcs(self):
         """The first instruction of each epilogue: from there on the stack
@@ -834,12 +837,23 @@ class Run:
         return None
 
     def step(self):
-        """From this stop to the next of the program's own code. Returns
-        None, or "cut" or "ended"."""
+        """From this stop to the next of the program's own code: past the
+        end of the line, where a compiler starts a line anew within it, as
+        clang++ does after a call. Returns None, or "cut" or "ended"."""
         self.select()
         self.returned = None
         self.threw = False
         self.followed = []
+        here = self.position()
+        started = time.time()
+        outcome = self.step_once()
+        while outcome is None and self.position() == here and not self.returned:
+            if time.time() - started > self.session.step_seconds:
+                return "cut"
+            outcome = self.step_once()
+        return outcome
+
+    def step_once(self):
         frame = gdb.newest_frame()
         function = self.program.function(frame)
         if function is not None and not function.is_main and \
@@ -956,7 +970,7 @@ class Run:
                 continue
             watches.append((watch, {"pointer": name, "frame": frame_key(frame),
                                     "expression": text.strip(), "address": address,
-                                    "access": "write" if write else "read"}))
+                                    "size": size, "access": "write" if write else "read"}))
         return watches
 
     # Reading a stop.
@@ -1066,7 +1080,8 @@ class Run:
                 "line": frame.find_sal().line, "call_line": call_line,
                 "live": function.live_blocks(frame), "first": first,
                 "blocks": sorted(function.blocks.values()), "objects": objects, "names": names,
-                "at_end": frame.pc() in function.teardowns or frame.pc() == function.closing_pc}
+                "at_end": frame.pc() in function.teardowns or
+                frame.find_sal().line == function.closing_line}
 
     def program_globals(self):
         symtab = self.program.main.symtab
@@ -1227,12 +1242,7 @@ class Source:
         return re.sub(r"\s*//.*$", "", lines[line - 1]).strip()
 
     def statement(self, path, line):
-        text = self.code(path, line)
-        following = line
-        while text and text[-1] not in ";{}" and following < line + 3:
-            following += 1
-            text += " " + self.code(path, following)
-        return re.sub(r"\s+", " ", text).strip()
+        return statement_at(lambda number: self.code(path, number), line)
 
 
 class StandardInput:
@@ -1416,6 +1426,8 @@ def run_side_by_side(session, on_stop, stop_limit):
     second = Run(session, session.add_inferior(), flip=True)
     stdin = StandardInput(work, 2)
     copy = second
+    end_snapshot = None
+    returned = False
     try:
         session.start(first, os.path.join(work, "first"), stdin.paths[0])
         session.start(second, os.path.join(work, "second"), stdin.paths[1])
@@ -1424,18 +1436,28 @@ def run_side_by_side(session, on_stop, stop_limit):
             a = first.snapshot()
             a["wrote"] = first.wrote()
             b = copy.snapshot() if copy is not None else None
+            if count == 0 and b is not None and \
+                    [frame["key"] for frame in a["frames"]] != [frame["key"] for frame in b["frames"]]:
+                raise Refused("the flipped copy of the run is at other addresses than the run, "
+                              "so the two cannot be compared")
             count += 1
             on_stop(a, b)
             if main_line_at_end(a):
+                returned = True
                 break
             if count >= stop_limit:
                 first.end = {"kind": "limit", "stops": stop_limit}
                 break
             outcome = first.step()
             if outcome == "cut":
-                first.end = {"kind": "cut", "seconds": session.step_seconds}
+                first.end = {"kind": "cut", "seconds": session.step_seconds, "line": a["line"]}
                 break
             if outcome == "ended":
+                first.end["line"] = a["line"]
+                if first.end["kind"] == "signal":
+                    # Stopped where the signal came: its memory can still be read.
+                    end_snapshot = first.snapshot()
+                    first.end["line"] = end_snapshot["frames"][0]["line"]
                 break
             if copy is not None:
                 here = first.position()
@@ -1452,10 +1474,13 @@ def run_side_by_side(session, on_stop, stop_limit):
             outcome = first.bounded("continue")
             if outcome is None:
                 first.end = {"kind": "stopped"}
+            first.end = first.end or {"kind": "stopped"}
+            if returned and first.end.get("kind") == "exited":
+                first.end["after_main"] = True
         rest = first.wrote()
         with open(first.output + ".stderr", "rb") as error:
             errors = error.read().decode("utf-8", errors="backslashreplace")
-        return first.end, rest, errors
+        return first.end, rest, errors, end_snapshot
     finally:
         for run in (first, second):
             session.kill(run)

@@ -201,3 +201,55 @@ def compare_page(page_path, pictures):
         failures.append("%s: shows %d stops, and there are %d pictures"
                         % (page_path, len(records), len(pictures)))
     return failures
+
+
+# Memcheck's word on the marks.
+
+LETTER_WORDS = {"s": "set", "n": "not set", "f": "freed"}
+
+
+def memcheck_disagreements(records, physical, snapshots):
+    """Where the records' marks disagree with memcheck: a byte marked set
+    that memcheck has undefined, one marked not set that it has defined, a
+    freed one it can still address, and a block marked leaked, or not, that
+    its leak check finds otherwise. snapshots holds, for each physical stop,
+    memcheck's definedness by object id and offset (True, False, or None for
+    a byte it cannot address) and the ids of the blocks it finds lost."""
+    problems = []
+    for record, index in zip(records, physical):
+        if index is None:
+            continue
+        if index >= len(snapshots):
+            problems.append("%s: the run under valgrind ended before it" % record["title"])
+            continue
+        bits, lost = snapshots[index]
+        leaked = set()
+        for region in record["regions"]:
+            if region["kind"] == "literal":
+                continue
+            for obj in region["objects"]:
+                if obj["state"] == "leaked":
+                    leaked.add(obj["id"])
+                theirs = bits.get(obj["id"])
+                if theirs is None:
+                    continue
+                wrong = {}
+                for offset, text in obj.get("defined", []):
+                    for k, letter in enumerate(text):
+                        if letter not in LETTER_WORDS:
+                            continue
+                        bit = theirs.get(offset + k, "missing")
+                        expected = {"s": True, "n": False, "f": None}[letter]
+                        if bit != expected and not (letter == "f" and bit is False):
+                            wrong.setdefault(letter, []).append(offset + k)
+                for letter, offsets in sorted(wrong.items()):
+                    problems.append("%s: %s is marked %s at byte%s %s, which memcheck has %s"
+                                    % (record["title"], obj["name"] or obj["id"],
+                                       LETTER_WORDS[letter], "" if len(offsets) == 1 else "s",
+                                       ", ".join(str(offset) for offset in offsets[:8]),
+                                       {"s": "undefined", "n": "defined",
+                                        "f": "addressable"}[letter] if True else ""))
+        if leaked != lost:
+            problems.append("%s: the blocks marked leaked are %s; memcheck finds these lost: %s"
+                            % (record["title"], sorted(leaked) or "none", sorted(lost) or "none"))
+    return problems

@@ -73,14 +73,11 @@ def run_view():
                 say(table.table(record))
                 files.write_stop(directory, record, stop_limit)
 
-    ended, rest, errors = capture.run_side_by_side(session, on_stop, stop_limit)
+    ended, rest, errors, end_snapshot = capture.run_side_by_side(session, on_stop, stop_limit)
     ended = dict(ended or {"kind": "stopped"})
-    final = builder.records[-1] if builder.records else None
-    if ended["kind"] != "exited" or ended.get("status") not in (0, None):
-        ended.setdefault("line", final["line"] if final else None)
-    if ended["kind"] in ("signal", "limit", "cut") or (
-            ended["kind"] == "exited" and final is not None and not last_in_main(builder)):
-        record = builder.end(last.get("snapshot") if ended["kind"] == "signal" else None, ended)
+    if not ended.pop("after_main", False):
+        # The run did not end by main's return: a last stop says how.
+        record = builder.end(end_snapshot, ended)
         if directory is not None:
             say("")
             say(table.table(record))
@@ -94,7 +91,8 @@ def run_view():
             say("After the last stop, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
         if errors:
             say("On standard error, it wrote %s" % json.dumps(errors, ensure_ascii=False))
-        say(model.ended_text(ended).capitalize() + ".")
+        text = model.ended_text(ended)
+        say(text[0].upper() + text[1:] + ".")
         files.write_page(directory, builder.records, os.path.basename(program.source),
                          source_text, stop_limit)
         say("%d stops, each drawn twice, and a page to step through them: %s"
@@ -104,13 +102,6 @@ def run_view():
         from . import memcheck
         ok = memcheck.check(session, builder, say) and ok
     return ok
-
-
-def last_in_main(builder):
-    """Whether the run's last stop is main's own end."""
-    record = builder.records[-1]
-    return record["function"] == "main" and record["where"] == "after" and \
-        len([region for region in record["regions"] if region["kind"] == "frame"]) == 1
 
 
 def main():

@@ -22,7 +22,8 @@ read nothing else. Its fields:
     "call_line";
   each object: id, name, type, address, size, state, changed, label, chunks
     ([offset, "hex bytes"] as they lie in memory), defined ([offset, one
-    letter a byte: s set, n not set, p padding, u not known, f freed]),
+    letter a byte: s set, n not set, p padding, r room a library object
+    keeps for later, u not known, f freed]),
     parts, names (references bound to it), and for a heap block how, line,
     freed and owner;
   each part: path, offset, size, type, kind, state, changed, value; a
@@ -31,13 +32,14 @@ read nothing else. Its fields:
   returned, called, wrote, notes, and at an end event, ended."""
 
 import hashlib
+import json
 import math
 import re
 import struct
 
 from . import RECORD_VERSION
 
-SET, NOT_SET, PADDING, UNKNOWN, FREED = "s", "n", "p", "u", "f"
+SET, NOT_SET, PADDING, UNKNOWN, FREED, ROOM = "s", "n", "p", "u", "f", "r"
 
 # The states of a part or an object, in the words a record uses.
 STATE_SET = "set"
@@ -104,12 +106,69 @@ def part_state(letters):
     return STATE_PARTLY
 
 
+CONTROL = re.compile(r"^(\}\s*)?(if|for|while|switch|else if)\b.*\)$|^(\}\s*)?(else|do)$")
+
+
+def statement_at(code, line):
+    """The statement that starts on a line, on one line: the line, and the
+    lines after it up to the end of the statement, but for the head of an
+    if, a loop or a switch, which is a statement of its own here."""
+    text = code(line)
+    following = line
+    while text and text[-1] not in ";{}" and not CONTROL.match(text) and following < line + 3:
+        following += 1
+        text += " " + code(following)
+    return re.sub(r"\s+", " ", text).strip()
+
+
+def identifiers(text):
+    return set(re.findall(r"[A-Za-z_]\w*", text or ""))
+
+
+SHORTER_TYPES = [
+    (re.compile(r"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"),
+     "std::string"),
+    (re.compile(r", std::allocator<[^<>]*(<[^<>]*>)?[^<>]*> >"), ">"),
+    (re.compile(r", std::default_delete<[^<>]*(<[^<>]*>)?[^<>]*> >"), ">"),
+    (re.compile(r"std::__cxx11::"), "std::"),
+]
+
+
+def shown_type(kind):
+    """A type as a learner writes it: std::vector<int>, not with its
+    default allocator spelt out."""
+    for pattern, replacement in SHORTER_TYPES:
+        kind = pattern.sub(replacement, kind)
+    return kind
+
+
+def declaration(obj):
+    """How the source declares an object: int *ptr1, int a[3], int (*f)(int)."""
+    kind, name = shown_type(obj["type"]), obj["name"]
+    if obj["id"].startswith("heap:"):
+        return "%s, %s" % (kind, heap_origin(obj))
+    if obj["id"].startswith("literal:"):
+        return "%s %s" % (kind, name)
+    if "(*)" in kind:
+        return kind.replace("(*)", "(*%s)" % name, 1)
+    if "[" in kind:
+        at = kind.index("[")
+        return kind[:at].rstrip() + " " + name + kind[at:]
+    if kind.endswith("*") or kind.endswith("&"):
+        return kind + name
+    return kind + " " + name
+
+
 # What a pointer points at: the one place that decides it.
 
-def target_of(address, pointee, pointee_size, objects, here, code=None):
+def target_of(address, pointee_size, objects, here, code=None, hint=None):
     """What a pointer holding address points at, among objects (the
-    record's, each with its region's function or kind in "region"), named
-    as a reader of the frame `here` writes it.
+    record's, each with its region's frame key or kind in "region"), named
+    as a reader of the frame `here` writes it. pointee_size is the size of
+    what the pointer's type points at, 0 for void or a function; hint, the
+    names in the statement that last gave the pointer its value, which
+    decides between an object and one past the end of an array just before
+    it at the same address.
 
     {"kind": "null"}; {"kind": "function", "name"}; {"kind": "unknown"};
     or {"kind": "object", "object": id, "path", "name", "expression"} with,
@@ -120,56 +179,93 @@ def target_of(address, pointee, pointee_size, objects, here, code=None):
         return {"kind": "null", "name": "null", "expression": "nullptr"}
     if code:
         return {"kind": "function", "name": code, "expression": "&" + code}
-    best = None
-    for item in objects:
-        start = item.get("start")
-        if start is None:
-            continue
-        if start <= address < start + item["size"]:
-            best = item
-            break
-    ends = [item for item in objects if item.get("start") is not None and
-            item["start"] + item["size"] == address and is_array(item)]
-    if best is None and ends:
-        item = ends[0]
-        count = element_count(item)
-        name = "one past the end of " + whole_name(item, here)
-        target = {"kind": "object", "object": item["id"], "path": item["name"], "name": name,
-                  "end": True, "expression": "%s + %d" % (whole_name(item, here), count)}
-        return dangling(target, item)
-    if best is None:
+    containing = next((item for item in objects if item.get("start") is not None and
+                       item["start"] <= address < item["start"] + item["size"]), None)
+    ending = next((item for item in objects if item.get("start") is not None and
+                   item["start"] + item["size"] == address and is_array(item)), None)
+    if ending is not None and (containing is None or (
+            hint and base_name(ending) in hint and base_name(containing) not in hint)):
+        count = element_count(ending)
+        whole = whole_name(ending, here)
+        target = {"kind": "object", "object": ending["id"], "path": "", "end": True,
+                  "name": "one past the end of " + whole,
+                  "expression": "%s + %d" % (whole, count)}
+        return dangling(target, ending)
+    if containing is None:
         return {"kind": "unknown", "name": "no object this view knows",
                 "expression": "0x%x" % address}
-    offset = address - best["start"]
-    part = None
-    for candidate in best.get("parts", []):
-        if candidate["offset"] <= offset < candidate["offset"] + candidate["size"] and \
-                candidate["kind"] != "gap":
-            part = candidate
-            if candidate["size"] == pointee_size or candidate["offset"] == offset:
-                break
-    whole = whole_name(best, here)
-    if part is None or (part["offset"] == 0 and part["size"] == best["size"] and
-                        pointee_size == best["size"]):
-        path, extra = "", offset
-        name = whole
-        part_size = best["size"]
+    return dangling(place_in(containing, address - containing["start"], pointee_size, here),
+                    containing)
+
+
+def place_in(item, offset, size, here):
+    """The part of an object a pointer to `size` bytes at `offset` points
+    at: the whole object, a member or element however deep, or a byte
+    within one."""
+    whole = whole_name(item, here)
+    target = {"kind": "object", "object": item["id"]}
+    if offset == 0 and size in (0, item["size"]):
+        target.update(path="", name=whole, expression=address_of(whole, item))
+        return target
+    leaves = [part for part in item.get("parts", []) if part["kind"] not in ("gap", "spare")]
+    inside = [part for part in leaves if offset <= part["offset"] and
+              part["offset"] + part["size"] <= offset + max(size, 1)]
+    if size and inside and inside[0]["offset"] == offset and \
+            sum(part["size"] for part in inside) <= size:
+        path = common_path([relative(item, part["path"]) for part in inside])
+        if path or size == item["size"]:
+            name = part_name(item, path, here)
+            target.update(path=path, name=name, expression=address_of(name, item))
+            return target
+    leaf = next((part for part in leaves if part["offset"] <= offset <
+                 part["offset"] + part["size"]), None)
+    if leaf is None:
+        target.update(path="", offset=offset, name="byte %d of %s" % (offset, whole),
+                      expression="(char *)%s + %d" % (address_of(whole, item), offset))
+        return target
+    path = relative(item, leaf["path"])
+    name = part_name(item, path, here) if path else whole
+    extra = offset - leaf["offset"]
+    target["path"] = path
+    if extra or (size and size < leaf["size"]):
+        target.update(offset=extra, name="byte %d of %s" % (extra, name),
+                      expression="(char *)%s + %d" % (address_of(name, item), extra)
+                      if extra else "(char *)%s" % address_of(name, item))
     else:
-        path = part["path"][len(best["name"]):] if best["name"] and \
-            part["path"].startswith(best["name"]) else part["path"]
-        extra = offset - part["offset"]
-        part_size = part["size"]
-        name = part_name(best, path, here)
-    target = {"kind": "object", "object": best["id"], "path": path, "name": name}
-    if extra:
-        target["offset"] = extra
-        target["name"] = "byte %d of %s" % (extra, name)
-        target["expression"] = "(char *)&%s + %d" % (name, extra)
-    elif pointee_size and pointee_size < part_size and path == "" and is_array(best):
-        target["expression"] = whole
-    else:
-        target["expression"] = "&" + name if not name.startswith("the ") else name
-    return dangling(target, best)
+        target.update(name=name, expression=address_of(name, item))
+    return target
+
+
+def relative(item, path):
+    """A part's path within its object: [1], .x, [2].y."""
+    if item["name"] and path.startswith(item["name"]) and not item.get("heap") and \
+            not item.get("literal"):
+        return path[len(item["name"]):]
+    return path
+
+
+def common_path(paths):
+    """The longest path all the parts share: .pos of .pos.x and .pos.y."""
+    split = [re.findall(r"\.[^.\[]+|\[[^\]]*\]", path) for path in paths]
+    common = []
+    for steps in zip(*split):
+        if all(step == steps[0] for step in steps):
+            common.append(steps[0])
+        else:
+            break
+    if len(paths) == 1:
+        return paths[0]
+    return "".join(common)
+
+
+def address_of(name, item):
+    if item.get("heap") or item.get("literal") or name.startswith(("the ", "byte ")):
+        return name
+    return "&" + name
+
+
+def base_name(item):
+    return item.get("name", "").split("'s ")[-1]
 
 
 def dangling(target, item):
@@ -240,15 +336,12 @@ class Builder:
         self.known = {}               # object id -> (bytes, letters) at the last agreeing stop
         self.left = None              # the line where the copy left the path
         self.count = 0
+        self.pointer_values = {}      # (object id, path) -> the value a pointer last had
+        self.hints = {}               # (object id, path) -> the names that gave it that value
+        self.pending_hint = None
 
     def statement(self, file, line):
-        text = self.source(file, line)
-        following = line
-        while text and text[-1] not in ";{}" and following < line + 3:
-            following += 1
-            text += " " + self.source(file, following)
-        text = re.sub(r"\s+", " ", text).strip()
-        return text
+        return statement_at(lambda number: self.source(file, number), line)
 
     def feed(self, snapshot, copy):
         """The records of the stops that end at this physical stop."""
@@ -273,6 +366,7 @@ class Builder:
         if keys_now[1:] == keys_before and top["key"] not in self.scopes:
             # A call: the stop before the first statement of the function.
             self.scopes[top["key"]] = FrameScope(top)
+            self.pending_hint = identifiers(self.statement(old["file"], old["line"]))
             record = self.record(now, copy, "before", top["line"], top, index)
             record["called"] = {"function": top["function"], "line": old["line"]}
             return [record]
@@ -336,20 +430,27 @@ class Builder:
 
     def end(self, snapshot, ended):
         """The last stop, where the program ended other than by main's
-        return: its memory as it was then, if it can still be read."""
-        if snapshot is None:
-            last = self.records[-1]
-            record = dict(last)
-            record["regions"] = []
-        else:
+        return: its memory where a signal stopped it; as at the stop before
+        where the run was cut; none where it exited, as the process has gone."""
+        if snapshot is not None:
             frame = snapshot["frames"][0]
-            record = self.record(snapshot, None, "end", frame["line"], frame, self.count, quiet=True)
-        record.update(stop=len(self.records) + 1 if snapshot is None else record["stop"],
-                      where="end", ended=ended, wrote="", followed=[], returned=None,
-                      called=None, notes=[])
-        if snapshot is None:
+            record = self.record(snapshot, None, "end", frame["line"], frame, self.count,
+                                 quiet=True)
+        else:
+            last = self.records[-1]
+            record = json.loads(json.dumps(last))
+            if ended.get("kind") == "exited":
+                record["regions"] = []
+            for region in record["regions"]:
+                for obj in region["objects"]:
+                    obj["changed"] = False
+                    for part in obj["parts"]:
+                        part["changed"] = False
+            record["stop"] = len(self.records) + 1
             self.records.append(record)
             self.physical.append(None)
+        record.update(where="end", ended=ended, statement="", wrote="", followed=[],
+                      returned=None, called=None, notes=[])
         record["title"] = title_of(record)
         return record
 
@@ -390,7 +491,10 @@ class Builder:
                 objects.append(obj)
         regions.extend(region for region in (heap, statics, literals) if region["objects"])
 
-        self.resolve_pointers(regions, objects)
+        names = self.pending_hint if self.pending_hint is not None else \
+            identifiers(self.statement(file, line))
+        self.pending_hint = None
+        self.resolve_pointers(regions, objects, names)
         self.mark_leaks(regions, objects)
         self.attach_names(snapshot, objects)
         heap["objects"] = [obj for obj in heap["objects"] if obj["state"] != STATE_FREED or
@@ -445,9 +549,10 @@ class Builder:
         where it differs; past the point where the copy left, what it was at
         the last stop both shared, if the byte has not changed since."""
         mine = bytes_of(item.get("chunks", []))
-        covered = set()
+        covered, room = set(), set()
         for part in item.get("parts", []):
-            covered.update(range(part["offset"], part["offset"] + part["size"]))
+            (room if part["kind"] == "spare" else covered).update(
+                range(part["offset"], part["offset"] + part["size"]))
         letters = {}
         if other is not None:
             theirs = bytes_of(other.get("chunks", []))
@@ -463,7 +568,9 @@ class Builder:
         parts = item.get("parts")
         if parts:
             for offset in mine:
-                if offset not in covered:
+                if offset in room and offset not in covered:
+                    letters[offset] = ROOM
+                elif offset not in covered:
                     letters[offset] = PADDING
         return letters
 
@@ -602,29 +709,31 @@ class Builder:
         obj["chunks"] = item.get("chunks", [])
         return obj
 
-    def resolve_pointers(self, regions, objects):
+    def resolve_pointers(self, regions, objects, names):
+        """Each set pointer's target, and each library object's block. A
+        pointer whose value changed at this stop keeps the names of this
+        stop's statement, which made it, as the hint for what it points at."""
         for region in regions:
             here = region.get("key")
             for obj in region["objects"]:
                 for part in obj.get("parts", []):
                     if part["kind"] not in ("pointer", "library") or part["state"] != STATE_SET:
                         continue
-                    value = part.get("address")
                     if part["kind"] == "library":
-                        owns = part.get("owns")
-                        if owns is None:
-                            continue
-                        owned = next((item for item in objects if item["id"] == owns), None)
-                        if owned is None:
-                            continue
-                        part["target"] = dangling({"kind": "object", "object": owned["id"],
-                                                   "path": "", "name": owned["name"],
-                                                   "expression": owned["name"]}, owned)
-                        owned["pointed"] = True
+                        owned = next((item for item in objects if item["id"] == part.get("owns")),
+                                     None)
+                        if owned is not None:
+                            part["target"] = dangling({"kind": "object", "object": owned["id"],
+                                                       "path": "", "name": owned["name"],
+                                                       "expression": owned["name"]}, owned)
+                            owned["pointed"] = True
                         continue
-                    address = int(value, 16)
-                    target = target_of(address, part.get("pointee"), part.get("pointee_size", 0),
-                                       objects, here, part.get("code"))
+                    key = (obj["id"], part["path"])
+                    if self.pointer_values.get(key) != part["address"]:
+                        self.pointer_values[key] = part["address"]
+                        self.hints[key] = names
+                    target = target_of(int(part["address"], 16), part.get("pointee_size", 0),
+                                       objects, here, part.get("code"), self.hints.get(key))
                     part["target"] = target
                     if target["kind"] == "object":
                         pointed = next(item for item in objects if item["id"] == target["object"])
@@ -681,7 +790,7 @@ class Builder:
                         obj["id"].split(":")[0] == frame_label_of_key(item["frame"], self.scopes):
                     pointer = obj
                     break
-            target = target_of(item["address"], None, 0, objects, item["frame"])
+            target = target_of(item["address"], item.get("size", 0), objects, item["frame"])
             found.append({"pointer": pointer["id"] if pointer else None,
                           "name": item["pointer"], "expression": item["expression"],
                           "access": item["access"], "target": target})
@@ -764,6 +873,8 @@ def ended_text(ended):
     if kind == "signal":
         return "the program received %s during line %s, which ends it" % (
             ended.get("signal"), ended.get("line"))
+    if kind == "returned":
+        return "main returned"
     if kind == "limit":
         return "the run was cut after %d stops, the limit" % ended.get("stops", 0)
     if kind == "cut":

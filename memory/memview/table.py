@@ -1,100 +1,113 @@
 # SPDX-FileCopyrightText: 2026 The pointers authors
 # SPDX-License-Identifier: CC0-1.0
 
-"""The terminal's view of a record: one short table per stop."""
+"""The terminal's view of a record: one short table per stop, a line per
+object, under the region it is in."""
 
 import json
 
-from .model import title_of, ended_text
+from .model import declaration, ended_text
+
+# Bytes shown of an object on its line; the rest are left to the pictures.
+SHOWN_BYTES = 16
 
 
-def declaration(obj):
-    """How the source declares an object: int *ptr1, int a[3]."""
-    kind, name = obj["type"], obj["name"]
-    if obj["id"].startswith(("heap:", "literal:")):
-        return "%s (%s)" % (kind, name)
-    if "[" in kind:
-        at = kind.index("[")
-        return kind[:at].rstrip() + " " + name + kind[at:]
-    if kind.endswith("*") or kind.endswith("&"):
-        return kind + name
-    return kind + " " + name
-
-
-def value_of(part):
-    """A part's value as the table shows it."""
-    state = part["state"]
-    if part["kind"] == "gap":
-        return "… %d more elements (%s)" % (part["count"], state)
-    if part["kind"] == "spare":
-        return "room not in use"
-    if state != "set":
-        return state
+def pointer_text(part, by_id):
+    """What a pointer or a library object's block is, after its value."""
     target = part.get("target")
     if target is None:
-        return part.get("value", "")
-    value = part.get("value", "")
+        return ""
     if target["kind"] == "null":
-        return value + ", null"
+        return ", null"
     if target["kind"] == "function":
-        return value + " -> the function " + target["name"]
+        return " -> the function " + target["name"]
     if target["kind"] == "unknown":
-        return value + ", " + target["name"]
-    text = (value + " -> " if part["kind"] == "pointer" else value + "; owns ") + target["name"]
+        return ", " + target["name"]
+    text = " -> " + target["name"]
     if target.get("dangling"):
-        text += ", which is gone: dangling"
+        pointed = by_id.get(target["object"], {})
+        text += ", which was freed: dangling" if pointed.get("state") == "freed" else \
+            ", which is gone: dangling"
+    return text
+
+
+def part_text(part, by_id):
+    state = part["state"]
+    if part["kind"] == "gap":
+        return "… %d more …" % part["count"]
+    if part["kind"] == "spare":
+        return "room for more"
+    if state != "set":
+        return "?"
+    if part["kind"] == "pointer":
+        return part["value"] + pointer_text(part, by_id)
+    if part["kind"] == "library":
+        owns = pointer_text(part, by_id)
+        return part["value"] + ("; its elements" + owns if owns else "")
+    return part.get("value", "")
+
+
+def value_text(obj, by_id):
+    """An object's value on one line: 10; {1, 2, ?}; {tag = ?, x = 4}."""
+    if obj.get("unreadable"):
+        return "not shown: " + obj["unreadable"]
+    state = obj["state"]
+    if state in ("not set", "gone", "freed", "not known"):
+        return state
+    parts = obj["parts"]
+    if obj["id"].startswith("literal:"):
+        text = obj["name"]
+    elif len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"] and \
+            not obj["type"].rstrip().endswith("]"):
+        text = part_text(parts[0], by_id)
+    elif not parts:
+        text = "%d bytes" % obj["size"]
+    else:
+        words = []
+        for part in parts:
+            label = part["path"]
+            if obj["name"] and label.startswith(obj["name"]):
+                label = label[len(obj["name"]):]
+            if label.startswith(".") and part["kind"] != "gap":
+                words.append("%s = %s" % (label[1:], part_text(part, by_id)))
+            else:
+                words.append(part_text(part, by_id))
+        text = "{%s}" % ", ".join(words)
+    if state in ("partly set", "leaked"):
+        text += "; " + state
+    names = [name["name"] for name in obj.get("names", [])]
+    if names:
+        text += " (also %s)" % ", ".join(names)
     return text
 
 
 def table(record):
     lines = ["%d. %s" % (record["stop"], record["title"])]
     if record.get("called"):
-        lines[0] += "  (called from line %d)" % record["called"]["line"]
+        lines[0] += ", called from line %d" % record["called"]["line"]
+    by_id = {obj["id"]: obj for region in record["regions"] for obj in region["objects"]}
     rows = []
     for region in record["regions"]:
-        rows.append((None, region["label"]))
+        rows.append(region["label"])
         for obj in region["objects"]:
-            mark = "*" if obj.get("changed") else " "
-            if obj.get("unreadable"):
-                rows.append((mark, "%s  %s: not shown, %s" % (obj.get("address") or "?",
-                                                               declaration(obj),
-                                                               obj["unreadable"])))
-                continue
-            parts = obj["parts"]
-            data = " ".join(text for _, text in obj["chunks"])
-            state = obj["state"] if obj["state"] in ("gone", "freed", "leaked") else None
-            names = ", ".join(name["name"] for name in obj.get("names", []))
-            if len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"]:
-                value = value_of(parts[0]) if state is None else state
-                rows.append((mark, obj["address"], declaration(obj), obj["size"], data,
-                             value + (" (also %s)" % names if names else "")))
-                continue
-            rows.append((mark, obj["address"], declaration(obj), obj["size"], "" if len(data) > 48
-                         else data, (state or obj["state"]) +
-                         (" (also %s)" % names if names else "")))
-            for part in parts:
-                part_bytes = [byte for offset, text in obj["chunks"]
-                              for k, byte in enumerate(text.split())
-                              if part["offset"] <= offset + k < part["offset"] + part["size"]]
-                shown = " ".join(part_bytes) if len(part_bytes) <= 16 else \
-                    " ".join(part_bytes[:8]) + " …"
-                rows.append(("*" if part.get("changed") else " ", "", "  " + part["path"],
-                             part["size"], shown, value_of(part)))
-    width = max([len(str(row[2])) for row in rows if row[0] is not None and len(row) > 2] + [4])
-    bytes_width = min(48, max([len(str(row[4])) for row in rows if row[0] is not None and
-                               len(row) > 2] + [5]))
+            data = " ".join(text for _, text in obj.get("chunks", [])).split()
+            shown = " ".join(data[:SHOWN_BYTES]) + (" …" if len(data) > SHOWN_BYTES else "")
+            rows.append(("*" if obj.get("changed") else " ", obj.get("address") or "?",
+                         declaration(obj), str(obj.get("size", "?")), shown,
+                         value_text(obj, by_id)))
+    cells = [row for row in rows if isinstance(row, tuple)]
+    widths = [max([len(row[column]) for row in cells] + [0]) for column in range(5)]
     for row in rows:
-        if row[0] is None:
-            lines.append("  " + row[1])
-        elif len(row) == 2:
-            lines.append("%s   %s" % (row[0], row[1]))
-        else:
-            lines.append("%s   %-14s  %-*s  %2s  %-*s  %s" % (
-                row[0], row[1], width, row[2], row[3], bytes_width, row[4], row[5]))
+        if isinstance(row, str):
+            lines.append("  " + row)
+            continue
+        lines.append("%s %-*s  %-*s  %*s  %-*s  %s" % (
+            row[0], widths[1], row[1], widths[2], row[2], widths[3], row[3], widths[4], row[4],
+            row[5]))
     for followed in record.get("followed", []):
-        lines.append("  %s %s through %s: %s" % (
+        lines.append("  %s %s %s through %s" % (
             followed["expression"], "wrote to" if followed["access"] == "write" else "read",
-            followed["name"], followed["target"]["name"]))
+            followed["target"]["name"], followed["name"]))
     if record.get("returned"):
         returned = record["returned"]
         lines.append("  %s returned%s" % (returned["function"], " " + returned["value"]
@@ -103,4 +116,6 @@ def table(record):
         lines.append("  the program wrote %s" % json.dumps(record["wrote"], ensure_ascii=False))
     for note in record.get("notes", []):
         lines.append("  (%s)" % note)
+    if record.get("ended"):
+        lines.append("  " + ended_text(record["ended"]))
     return "\n".join(line.rstrip() for line in lines)
