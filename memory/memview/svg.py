@@ -13,6 +13,7 @@ picture has the legend of every mark it uses, and nothing else."""
 
 import html
 import json
+import re
 
 from . import model
 
@@ -27,6 +28,7 @@ ROW_CELLS = 60             # a row of cells with their labels under them
 BOX_HEIGHT = 28
 CELL_MIN = 40
 LANE_GAP = 11
+CHANNEL = 6                # the room above a row for each arrow into one of its cells
 LONGEST_VALUE = 28         # characters of a value shown in a box
 LONGEST_LABEL = 34         # characters of a declaration
 
@@ -73,8 +75,8 @@ LEGEND = {
                      "promises what its bytes hold"),
     "freed": ("freed", "freed (red, dotted): delete or free gave the block back; nothing "
                        "promises what its bytes hold"),
-    "leaked": ("leaked", "leaked (thick yellow border): no pointer reaches it any more, so it "
-                         "can never be freed"),
+    "leaked": ("leaked", "leaked (thick yellow border): no pointer reaches it any more, so "
+                         "the program can no longer free it"),
     "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
     "changed": ("new", "yellow: what the statement changed"),
     "null": (None, "nullptr: a null pointer, which points at no object"),
@@ -212,17 +214,18 @@ def title_lines(record):
     return lines
 
 
-def title(record, out):
+def title(record, out, width):
     if record["where"] == "end":
         out.append('  <text x="%d" y="32" class="title">%s</text>'
-                   % (MARGIN, escape(clip(record["title"], 90))))
+                   % (MARGIN, escape(clip(record["title"], int((width - 2 * MARGIN) / 7.6)))))
         return
     where = "%s line %d:" % (record["where"], record["line"])
     if record["function"] != "main":
         where = "in %s, %s" % (record["function"], where)
+    room = int((width - 2 * MARGIN - len(where) * 7.6 - 8) / 8.6)
     out.append('  <text x="%d" y="32" class="title"><tspan class="where">%s</tspan> '
                '<tspan class="code">%s</tspan></text>'
-               % (MARGIN, escape(where), escape(clip(record["statement"], 70))))
+               % (MARGIN, escape(where), escape(clip(record["statement"], max(room, 10)))))
 
 
 def wrap(text, most):
@@ -305,14 +308,17 @@ def state_marks(record):
 # The values view.
 
 class Slot:
-    """Where a part of an object is drawn."""
+    """Where a part of an object is drawn: its box, and the top of the row
+    it is in, above which arrows come into its cells."""
 
-    def __init__(self, x, y, width, height, row_top, row_bottom):
-        self.x, self.y, self.width, self.height = x, y, width, height
+    def __init__(self, x, y, width, row_top, row_bottom):
+        self.x, self.y, self.width = x, y, width
         self.row_top, self.row_bottom = row_top, row_bottom
 
 
 def value_text(part):
+    """What a box shows: the value, ? where it is not set, nothing for a
+    pointer drawn as an arrow."""
     if part["state"] == "spare":
         return "room"
     if part["kind"] == "gap":
@@ -328,7 +334,23 @@ def value_text(part):
         if target["kind"] == "unknown":
             return part["value"]
         return ""
+    if part["kind"] == "library":
+        return library_summary(part["value"], target is not None)
     return part["value"]
+
+
+def library_summary(text, owns):
+    """A library object's value, short: its string, its length, or nothing
+    where an arrow says what it holds."""
+    match = re.match(r"std::(?:vector|deque|list) of length (\d+), capacity (\d+)", text)
+    if match:
+        return "length %s, capacity %s" % match.groups()
+    match = re.match(r"std::(?:vector|deque|list) of length (\d+)", text)
+    if match:
+        return "length %s" % match.group(1)
+    if text.startswith("std::unique_ptr") or text.startswith("std::shared_ptr"):
+        return "" if owns else "nullptr" if "get() = 0x0" in text else text
+    return text
 
 
 def cell_label(obj, part):
@@ -338,28 +360,39 @@ def cell_label(obj, part):
     return path.lstrip(".") or ""
 
 
-def row_label(obj):
-    if obj["id"].startswith("heap:"):
-        return "%s %s" % (obj["type"], "(%s)" % heap_label(obj))
-    if obj["id"].startswith("literal:"):
-        return "%s, a string literal" % obj["type"]
-    return model_declaration(obj)
+def row_marks(obj):
+    """The words under an object's declaration: its other names, and a
+    state the boxes alone do not say."""
+    words = []
+    names = [name["name"] for name in obj.get("names", [])]
+    if names:
+        words.append("also " + ", ".join(names))
+    if obj["state"] in ("gone", "freed", "leaked", "partly set", "not known"):
+        words.append(obj["state"])
+    if obj.get("unreadable"):
+        words.append("not shown: " + obj["unreadable"])
+    return ", ".join(words)
 
 
-def heap_label(obj):
-    if obj.get("how") == "owned":
-        return "%s's storage" % obj.get("owner", "?")
-    return "%s, line %s" % (obj.get("how"), obj.get("alloc_line"))
+def is_whole(obj):
+    parts = obj["parts"]
+    return len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"] and \
+        not obj["type"].rstrip().endswith("]")
 
 
-def model_declaration(obj):
-    kind, name = obj["type"], obj["name"]
-    if "[" in kind:
-        at = kind.index("[")
-        return kind[:at].rstrip() + " " + name + kind[at:]
-    if kind.endswith("*") or kind.endswith("&"):
-        return kind + name
-    return kind + " " + name
+def incoming(record):
+    """How many arrows come into the cells of each object from above."""
+    counts = {}
+    for region in record["regions"]:
+        for obj in region["objects"]:
+            for part in obj["parts"]:
+                target = part.get("target")
+                if part["state"] == "set" and target and target["kind"] == "object" and \
+                        (target.get("path") or target.get("end") or target.get("offset")):
+                    key = (target["object"], target.get("path"), target.get("end"),
+                           target.get("offset"))
+                    counts.setdefault(target["object"], set()).add(key)
+    return {key: len(value) for key, value in counts.items()}
 
 
 def values(record):
@@ -367,17 +400,19 @@ def values(record):
     out_rows = []
     slots = {}        # (object id, path) -> Slot; path "" is the whole object
     marks = state_marks(record)
-    label_width = max([text_width(clip(row_label(obj), LONGEST_LABEL))
+    label_width = max([text_width(clip(model.declaration(obj), LONGEST_LABEL))
                        for region in record["regions"] for obj in region["objects"]] + [80])
     value_x = MARGIN + 14 + label_width + 12
     lines = title_lines(record)
     y = 48 + 18 * len(lines)
     bands = []
     right = value_x + 120
+    arriving = incoming(record)
     for region in record["regions"]:
         top = y
         y += BAND_HEADER
         for obj in region["objects"]:
+            y += CHANNEL * arriving.get(obj["id"], 0)
             y, end = lay_out_object(obj, value_x, y, slots, out_rows)
             right = max(right, end)
         bands.append((region, top, y + 6))
@@ -389,10 +424,10 @@ def values(record):
     height = int(footer(record, end_y + 4, []) + 10)
 
     out = header(width, height, record, "values")
-    title(record, out)
+    title(record, out, width)
     for k, line in enumerate(lines):
         out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, 56 + 18 * k, escape(clip(line, 100))))
+                   % (MARGIN, 56 + 18 * k, escape(clip(line, int((width - 2 * MARGIN) / 6.9)))))
     for region, top, bottom in bands:
         out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
                    % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
@@ -409,54 +444,35 @@ def values(record):
 def lay_out_object(obj, value_x, y, slots, out):
     """Draws one object's row from y; returns the y after it and its right
     edge."""
-    label = clip(row_label(obj), LONGEST_LABEL)
-    parts = [part for part in obj["parts"]]
-    whole = len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"] \
-        and not obj["type"].rstrip().endswith("]")
-    names = ", ".join(name["name"] for name in obj.get("names", []) if not name["path"])
-    state = obj["state"]
-    if obj.get("unreadable") or not parts:
-        height = ROW
-        out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
-                   % (value_x - 12, y + 25, escape(label)))
-        reason = obj.get("unreadable") or ("%d bytes, of no type known" % obj.get("size", 0))
-        if state == "freed":
-            reason = "freed"
-        out.append('  <text x="%d" y="%d" class="mark">%s</text>'
-                   % (value_x, y + 25, escape(clip(reason, 60))))
-        slots[(obj["id"], "")] = Slot(value_x, y + 8, 60, BOX_HEIGHT, y, y + height)
-        return y + height, value_x + text_width(reason)
-    if whole:
-        part = parts[0]
-        text = value_text(part)
-        width = max(64, text_width(clip(text, LONGEST_VALUE)) + 20)
-        if part["kind"] == "pointer" and part["state"] == "set" and text == "":
-            width = 44
-        height = ROW
-        box_y = y + 8
-        out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
-                   % (value_x - 12, box_y + 19, escape(label)))
-        draw_box(obj, part, value_x, box_y, width, out, whole=True)
-        slot = Slot(value_x, box_y, width, BOX_HEIGHT, y, y + height)
-        slots[(obj["id"], "")] = slot
-        slots[(obj["id"], part["path"])] = slot
-        end = value_x + width
-        if names:
-            out.append('  <text x="%d" y="%d" class="small">also %s</text>'
-                       % (end + 8, box_y + 18, escape(names)))
-            end += 14 + text_width("also " + names, small=True)
-        if state in ("gone", "freed", "leaked"):
-            out.append('  <text x="%d" y="%d" class="mark">%s</text>'
-                       % (end + 8, box_y + 18, state))
-            end += 12 + text_width(state)
-        return y + height, end
-    # Cells, with their index or field name under each.
-    height = ROW_CELLS
+    label = clip(model.declaration(obj), LONGEST_LABEL)
+    words = row_marks(obj)
     box_y = y + 8
     out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
                % (value_x - 12, box_y + 19, escape(label)))
+    if words:
+        out.append('  <text x="%d" y="%d" text-anchor="end" class="mark">%s</text>'
+                   % (value_x - 12, box_y + 35, escape(clip(words, 44))))
+    parts = obj["parts"]
+    if obj.get("unreadable") or not parts:
+        text = "freed" if obj["state"] == "freed" else "%d bytes of no type known" % \
+            obj.get("size", 0) if not obj.get("unreadable") else "?"
+        out.append('  <text x="%d" y="%d" class="mark">%s</text>' % (value_x, box_y + 19,
+                                                                      escape(text)))
+        slots[(obj["id"], "")] = Slot(value_x, box_y, 60, y, y + ROW)
+        return y + ROW + (10 if words else 0), value_x + text_width(text)
+    if is_whole(obj):
+        part = parts[0]
+        text = value_text(part)
+        width = max(64, text_width(clip(text, LONGEST_VALUE)) + 20)
+        if part["kind"] in ("pointer", "library") and part["state"] == "set" and text == "":
+            width = 44
+        draw_box(obj, part, value_x, box_y, width, out, whole=True)
+        slot = Slot(value_x, box_y, width, y, y + ROW)
+        slots[(obj["id"], "")] = slot
+        slots[(obj["id"], part["path"])] = slot
+        return y + ROW + (10 if words else 0), value_x + width
+    # Cells, with their index or field name under each.
     x = value_x
-    first = x
     for part in parts:
         text = value_text(part)
         width = max(CELL_MIN if part["size"] > 1 else 30, text_width(clip(text, 16)) + 16)
@@ -466,30 +482,19 @@ def lay_out_object(obj, value_x, y, slots, out):
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code small">%s</text>'
                    % (x + width / 2, box_y + BOX_HEIGHT + 14, escape(clip(cell_label(obj, part),
                                                                          14))))
-        slots[(obj["id"], part["path"])] = Slot(x, box_y, width, BOX_HEIGHT, y, y + height)
+        slots[(obj["id"], part["path"])] = Slot(x, box_y, width, y, y + ROW_CELLS)
         x += width + 2
-    slots[(obj["id"], "")] = Slot(first, box_y, x - 2 - first, BOX_HEIGHT, y, y + height)
-    slots[(obj["id"], "#end")] = Slot(x + 2, box_y, 34, BOX_HEIGHT, y, y + height)
-    end = x
-    extra = []
-    if names:
-        extra.append("also " + names)
-    if state in ("gone", "freed", "leaked", "partly set", "not set"):
-        extra.append(state)
-    if extra:
-        text = "; ".join(extra)
-        out.append('  <text x="%d" y="%d" class="mark">%s</text>' % (end + 8, box_y + 18,
-                                                                      escape(text)))
-        end += 12 + text_width(text)
-    return y + height, end
+    slots[(obj["id"], "")] = Slot(value_x, box_y, x - 2 - value_x, y, y + ROW_CELLS)
+    slots[(obj["id"], "#end")] = Slot(x + 2, box_y, 34, y, y + ROW_CELLS)
+    return y + ROW_CELLS, x + 38
 
 
 def draw_box(obj, part, x, y, width, out, whole):
     state = part["state"]
     if obj["state"] in ("gone", "freed"):
         state = obj["state"]
-    css = box_class(state, part["kind"] in ("pointer",))
-    if obj["state"] == "leaked" and whole:
+    css = box_class(state, part["kind"] == "pointer")
+    if obj["state"] == "leaked":
         css += " leaked"
     if part.get("changed") and state not in ("spare",):
         css += " changed"
@@ -497,96 +502,101 @@ def draw_box(obj, part, x, y, width, out, whole):
                % (x, y, width, BOX_HEIGHT, css))
     text = value_text(part)
     faint = state in ("gone", "freed", "spare") or text == "?"
+    shown = clip(text, LONGEST_VALUE if whole else 16)
     if part.get("changed") and state == "set" and text:
         out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="new"/>'
-                   % (x + width / 2 - text_width(clip(text, LONGEST_VALUE)) / 2 - 4, y + 5,
-                      text_width(clip(text, LONGEST_VALUE)) + 8))
+                   % (x + width / 2 - text_width(shown) / 2 - 4, y + 5, text_width(shown) + 8))
     if text:
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
-                   % (x + width / 2, y + 19, " faint" if faint else "",
-                      escape(clip(text, LONGEST_VALUE if whole else 16))))
+                   % (x + width / 2, y + 19, " faint" if faint else "", escape(shown)))
     target = part.get("target")
     if part["kind"] in ("pointer", "library") and state == "set" and target is not None and \
-            target["kind"] == "object":
-        if part["kind"] == "pointer":
-            out.append('  <circle cx="%.1f" cy="%d" r="4" class="dot"/>'
-                       % (x + width / 2, y + BOX_HEIGHT // 2))
+            target["kind"] == "object" and not text:
+        out.append('  <circle cx="%.1f" cy="%d" r="4" class="dot"/>'
+                   % (x + width / 2, y + BOX_HEIGHT // 2))
 
 
 def route_arrows(record, slots, lane_x):
-    """The arrows, from each pointer that is set to what it points at, each
-    target reached by a lane of its own right of every box. Returns the
-    arrows and the right edge of the last lane."""
-    followed = set()
-    for item in record.get("followed", []):
-        followed.add((item["pointer"], item["name"]))
+    """The arrows, from each pointer that is set to what it points at: right
+    from the pointer to a lane of its target's own, right of every box, and
+    along it to the target, into its right side, or for a cell, from above,
+    in a channel of its own above the row, the leftmost cell's the highest.
+    Returns the arrows and the right edge of the last lane."""
+    followed = set((item["pointer"], item["name"]) for item in record.get("followed", []))
     sources = []
     for region in record["regions"]:
         for obj in region["objects"]:
+            if obj["state"] in ("gone", "freed"):
+                continue
             for part in obj["parts"]:
                 target = part.get("target")
                 if part["state"] != "set" or target is None or target["kind"] != "object":
                     continue
-                if obj["state"] in ("gone", "freed"):
-                    continue
                 source = slots.get((obj["id"], part["path"]))
                 end = target_slot(target, slots)
-                if source is None or end is None:
-                    continue
-                sources.append((obj, part, target, source, end))
+                if source is not None and end is not None:
+                    sources.append((obj, part, target, source, end))
+    key_of = lambda target: (target["object"], target.get("path"), target.get("end"),
+                             target.get("offset"))
     lanes = {}
+    for obj, part, target, source, end in sorted(sources, key=lambda item: item[4].row_top):
+        lanes.setdefault(key_of(target), lane_x + LANE_GAP * len(lanes))
+    # The channels above each row: the leftmost landing the highest.
+    landings = {}
     for obj, part, target, source, end in sources:
-        key = (target["object"], target.get("path"), target.get("end", False))
-        lanes.setdefault(key, lane_x + LANE_GAP * len(lanes))
-    arrows = []
-    reached = []
-    into_cells = {}
+        if not entering_side(target, end):
+            landings.setdefault(end.row_top, set()).add((landing_x(target, end), key_of(target)))
+    channel = {}
+    for row_top, found in landings.items():
+        for k, (x, key) in enumerate(sorted(found)):
+            channel[key] = (row_top - CHANNEL * (len(found) - k) + 4, x)
+    arrows, reached = [], []
     for obj, part, target, source, end in sources:
-        key = (target["object"], target.get("path"), target.get("end", False))
-        x = lanes[key]
-        whole_target = end.height == BOX_HEIGHT and (target.get("path") in ("", None)) and \
-            not target.get("end")
+        x = lanes[key_of(target)]
         style, head = ("dangling", "dangling-head") if target.get("dangling") else ("arrow", "head")
-        is_followed = (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
-            (obj["id"], obj["name"]) in followed and part["path"] == obj["name"]
-        if is_followed:
+        if (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
+                ((obj["id"], obj["name"]) in followed and part["path"] == obj["name"]):
             style, head = "followed", "followed-head"
             reached.append(end)
-        start_x = source.x + source.width / 2
-        start_y = source.y + BOX_HEIGHT // 2
-        if part["kind"] == "library":
+        start_x, start_y = source.x + source.width / 2, source.y + BOX_HEIGHT // 2
+        if value_text(part):
+            # A box with a value in it, a string's, say: from its side.
             start_x = source.x + source.width
-        if source.height == BOX_HEIGHT and source.row_bottom - source.row_top == ROW:
+        if source.row_bottom - source.row_top == ROW:
             path = "M %.1f %d H %.1f" % (start_x, start_y, x)
         else:
-            below = source.row_bottom - 4
-            path = "M %.1f %d V %d H %.1f" % (start_x, start_y, below, x)
-        if whole_target and not target.get("path"):
-            target_y = end.y + BOX_HEIGHT // 2
-            path += " V %d H %.1f" % (target_y, end.x + end.width + 1)
+            path = "M %.1f %d V %d H %.1f" % (start_x, start_y, source.row_bottom - 4, x)
+        if entering_side(target, end):
+            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2, end.x + end.width + 1)
         else:
-            count = into_cells.get(end.row_top, 0)
-            into_cells[end.row_top] = count + 1
-            above = end.row_top + 3 + 2 * count
-            into_x = end.x + min(end.width / 2, 12 + 4 * count)
-            if target.get("offset"):
-                into_x = end.x + min(end.width - 4, 6 + end.width * target["offset"] /
-                                     max(1, part.get("pointee_size") or 1))
-            path += " V %d H %.1f V %d" % (above, into_x, end.y - 1)
+            channel_y, into_x = channel[key_of(target)]
+            path += " V %d H %.1f V %d" % (channel_y, into_x, end.y - 1)
         arrows.append('  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
     for end in reached:
         arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
                       % (end.x - 3, end.y - 3, end.width + 6, BOX_HEIGHT + 6))
-    ends = [slot for slot in slots if slot[1] == "#end"]
     for obj, part, target, source, end in sources:
         if target.get("end"):
             arrows.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="unused"/>'
                           % (end.x, end.y, end.width, BOX_HEIGHT))
             arrows.append('  <text x="%.1f" y="%d" text-anchor="middle" class="small">end</text>'
                           % (end.x + end.width / 2, end.y + 18))
-    del ends
     last = max(lanes.values()) if lanes else lane_x - LANE_GAP
     return arrows, last + LANE_GAP
+
+
+def entering_side(target, end):
+    """Whether an arrow comes into its target's right side: a whole object
+    drawn as one box does; a cell, the end of an array and a byte within a
+    box are come into from above."""
+    return not (target.get("path") or target.get("end") or target.get("offset")) and \
+        end.row_bottom - end.row_top == ROW
+
+
+def landing_x(target, end):
+    if target.get("offset"):
+        return end.x + min(end.width - 6, 6 + end.width * target["offset"] / 8)
+    return end.x + end.width / 2
 
 
 def target_slot(target, slots):
@@ -643,7 +653,7 @@ def bytes_view(record):
     end_y = legend(marks, legend_top + 10, width, [])
     height = int(footer(record, end_y + 4, []) + 10)
     out = header(width, height, record, "bytes")
-    title(record, out)
+    title(record, out, width)
     out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; '
                'lowest address first</text>' % MARGIN)
     for k, line in enumerate(lines):
@@ -775,8 +785,8 @@ def draw_byte_row(row, y, out):
 
 def model_label_for_bytes(obj):
     if obj["id"].startswith(("heap:", "literal:")):
-        return row_label(obj)
-    return "%s, at %s" % (model_declaration(obj), obj["address"])
+        return model.declaration(obj)
+    return "%s, at %s" % (model.declaration(obj), obj["address"])
 
 
 def bytes_value(obj):
