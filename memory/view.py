@@ -29,6 +29,8 @@
 #   set $memcheck = 1         also run the program under valgrind's memcheck
 #                             and check every mark of set, not set, freed
 #                             and leaked against what memcheck tracks
+#   set $snapshots = "FILE"   also write what gdb read at each stop to FILE, as
+#                             JSON: the fixtures of the view's own tests
 #   set $debug = 1            show Python's traceback of a failure
 #
 # It exits 0 when it did what it was asked, 1 when it could not, with one

@@ -2,124 +2,181 @@
 # SPDX-FileCopyrightText: 2026 The pointers authors
 # SPDX-License-Identifier: CC0-1.0
 
-# The pictures of main's memory in doc/memory/ and the script that draws
-# them, doc/memory.py, run in gdb on debug builds of a copy of the checkout,
-# one by g++, which drew the pictures, and one by clang++: each picture is
-# what a run of main.cpp as it is shows at its stop, memcheck agrees with
-# every local marked not set, and a build the script cannot read is refused
-# in a line.
+# The memory view, memory/view.py, run in gdb on debug builds: of a copy of
+# the checkout, by g++, which drew the pictures in doc/memory/, and by
+# clang++; of main.cpp with each of the README's edits; and of the programs
+# in memory/tests/programs/, one for each shape of memory a learner meets
+# next. Each picture in doc/memory/ and the page beside them are what a run
+# shows; each program's run says what its shape needs, with no traceback;
+# memcheck agrees with every mark; and a build the view cannot read is
+# refused in a line.
 
 load test_helper
+
+programs=$POINTERS_SOURCE_DIR/memory/tests/programs
 
 setup_file() {
   copy=$BATS_FILE_TMPDIR/pointers
   copy_checkout "$copy"
-  # Valgrind 3.19, Debian 12's, cannot read the DWARF 5 that clang++ 14
-  # writes by default; DWARF 4 describes the same frame.
-  local compiler flags
+  # Valgrind 3.19, Debian 12's, cannot read all of the DWARF 5 that clang++
+  # 14 writes; DWARF 4 describes the same frames.
+  local compiler flags built=$BATS_FILE_TMPDIR/built
+  mkdir "$built"
   for compiler in g++ clang++; do
     flags=
     [[ $compiler == g++ ]] || flags=-gdwarf-4
     "${CMAKE_COMMAND:-cmake}" -S "$copy" -B "$copy/build-debug-$compiler" -DCMAKE_BUILD_TYPE=Debug \
       -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-    "${CMAKE_COMMAND:-cmake}" --build "$copy/build-debug-$compiler" >/dev/null
+    "${CMAKE_COMMAND:-cmake}" --build "$copy/build-debug-$compiler" >/dev/null &
+    # The programs, bound at start-up (-z now): stepping over a call into a
+    # shared library is then one step, with no resolver to go through.
+    local program
+    for program in "$programs"/*.cpp; do
+      "$compiler" -std=c++17 -O0 -g $flags -w -Wl,-z,now -o "$built/$(basename "$program" .cpp).$compiler" \
+        "$program" &
+    done
   done
+  wait
 }
 
 setup() {
   command -v gdb >/dev/null || skip "gdb is not installed"
   copy=$BATS_FILE_TMPDIR/pointers
+  built=$BATS_FILE_TMPDIR/built
   pictures=$copy/doc/memory
 }
 
-# The README's edits to try that are about where a pointer points, whose
-# pictures are in doc/memory/edits/: pointing ptr1 at another int, the null
-# pointer, a pointer left dangling when its object's block ends, and one
-# declared without a value. Memcheck is asked of each here; the README's
-# test checks their pictures. Each is the lines of a diff, with \n between
-# them.
-edits=(
-  '   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  int j = 20;\n+  ptr1 = &j;'
-  '-  int *ptr1 = &i;\n+  int *ptr1 = nullptr;'
-  '   int *ptr3 = &i; // a second pointer to the same int as ptr1\n+  {\n+    int j = 20;\n+    ptr1 = &j;\n+  }'
-  '-  int *ptr1 = &i;\n+  int *ptr1;'
-)
+# Builds main.cpp as the file $1 has it into the executable $2,
+# unoptimised and with debugging information, with the compiler $3 or else
+# the build's, and the options $4..., as the view needs it.
+build_debug() {
+  mkdir -p "$(dirname "$2")"
+  "${3:-${POINTERS_CXX:-c++}}" -std=c++17 -O0 -g "${@:4}" -o "$2" "$1" \
+    "$POINTERS_SOURCE_DIR/close_stdout.cpp"
+}
 
 # Builds main.cpp with the edit in the file $1 applied (the lines of a diff,
-# as tests/apply_edit.awk takes them) into the executable $2, unoptimised and
-# with debugging information, with the compiler $3 or else the build's, and
-# the options $4..., as doc/memory.py needs it.
+# as tests/apply_edit.awk takes them) into the executable $2, as
+# build_debug does with $3....
 build_edited_debug() {
   local dir
   dir=$(dirname "$2")
   mkdir -p "$dir"
   awk -f "$BATS_TEST_DIRNAME/apply_edit.awk" "$1" "$POINTERS_SOURCE_DIR/main.cpp" >"$dir/main.cpp" ||
     { echo "the edit does not fit main.cpp:"; cat "$1"; return 1; }
-  "${3:-${POINTERS_CXX:-c++}}" -std=c++17 -O0 -g "${@:4}" -o "$2" "$dir/main.cpp" \
-    "$POINTERS_SOURCE_DIR/close_stdout.cpp"
+  build_debug "$dir/main.cpp" "$2" "${@:3}"
 }
 
-# Writes the edit $1, one of edits, into the file $2.
-edit_of() {
-  printf '%b\n' "$1" >"$2"
+# The headings of the README's edits to try, one a line.
+readme_edit_headings() {
+  sed -n '/^## Try it yourself$/,/^## /s/^### //p' "$README"
 }
 
-@test "prints a table for each stop of main and draws its picture into memory/ beside the executable" {
+# main.cpp with every diff block under the README's heading "### $1"
+# applied in turn, into the file $2.
+readme_edited_main() {
+  cp "$POINTERS_SOURCE_DIR/main.cpp" "$2"
+  local block=$BATS_TEST_TMPDIR/block count=0
+  while IFS= read -r -d '' text; do
+    printf '%s' "$text" >"$block"
+    awk -f "$BATS_TEST_DIRNAME/apply_edit.awk" "$block" "$2" >"$2.next" ||
+      { echo "an edit of $1 does not fit main.cpp:"; cat "$block"; return 1; }
+    mv "$2.next" "$2"
+    count=$((count + 1))
+  done < <(awk -v heading="### $1" '
+    /^### / { inside = ($0 == heading) }
+    inside && /^```diff$/ { in_block = 1; next }
+    in_block && /^```$/ { in_block = 0; printf "%c", 0; next }
+    in_block { print }' "$README")
+  ((count > 0))
+}
+
+# Runs the view on each of the executables $2..., side by side, each with
+# the settings in the array named $1 and its standard input from the file
+# $input if set, else from /dev/null; writes each one's status and output
+# to $BATS_TEST_TMPDIR/view-K, K counting from 0, and its pictures to
+# $BATS_TEST_TMPDIR/pictures-K.
+run_views() {
+  local -n with=$1
+  local k=0 executable
+  for executable in "${@:2}"; do
+    (
+      run_memory_script "$executable" memory_dir="$BATS_TEST_TMPDIR/pictures-$k" "${with[@]}" \
+        <"${input:-/dev/null}"
+      printf 'status %s\n%s\n' "$status" "$output" >"$BATS_TEST_TMPDIR/view-$k"
+    ) &
+    k=$((k + 1))
+  done
+  wait
+}
+
+@test "prints a table of each stop of main and draws it twice into memory/ beside the executable, with a page" {
   local status=0 printed
-  printed=$(cd "$copy" && gdb -q -batch -x doc/memory.py build-debug-g++/pointers 2>&1) || status=$?
+  printed=$(cd "$copy" && gdb -q -batch -x memory/view.py build-debug-g++/pointers 2>&1 </dev/null) || status=$?
   local tables drawn committed
   tables=$(grep -Ec '^[0-9]+\. (before|after) line [0-9]+: ' <<<"$printed")
   drawn=$(find "$copy/build-debug-g++/memory" -name '*.svg' | wc -l)
   committed=$(find "$pictures" -maxdepth 1 -name '*.svg' | wc -l)
-  if ((status != 0 || tables != committed || drawn != committed)) ||
+  if ((status != 0 || tables * 2 != committed || drawn != committed)) ||
+    [[ ! -s $copy/build-debug-g++/memory/index.html ]] ||
     ! grep -Eq '^\* 0x[0-9a-f]+ +int i +4 +0a 00 00 00 +10$' <<<"$printed" ||
-    [[ $(tail -n 1 <<<"$printed") != "$committed pictures, one per stop, in build-debug-g++/memory/" ]]; then
+    [[ $(tail -n 1 <<<"$printed") != "$tables stops, each drawn twice, and a page to step through them: build-debug-g++/memory/index.html" ]]; then
     printf 'status %s; %s tables, %s pictures drawn, %s committed:\n%s\n' \
       "$status" "$tables" "$drawn" "$committed" "$printed"
     return 1
   fi
 }
 
-@test "each picture is what the script draws from the record in it, and that record is the g++ debug build's at the picture's stop" {
+@test "the pictures in doc/memory/ and their page are the g++ debug build's run, and clang++'s but for the layout" {
   run_memory_script "$copy/build-debug-g++/pointers" compare="$pictures"
   ((status == 0)) || { printf '%s\n' "$output"; return 1; }
-}
-
-@test "clang++'s debug build stops at the same statements with the same values, in an order in memory of its own" {
   run_memory_script "$copy/build-debug-clang++/pointers" compare="$pictures"
-  if ((status != 0)) || [[ $output != *"the order of the locals in memory and the unused bytes between them are not compared"* ]]; then
+  if ((status != 0)) || [[ $output != *"the order of the objects in memory and the bytes between them are not compared"* ]]; then
     printf '%s\n' "$output"
     return 1
   fi
 }
 
-@test "a picture changed by hand, or drawn from a record that is not the run's, fails the check" {
-  # Each row: the picture, a sed script that changes it, and whether the
-  # picture is then drawn again from its record, so that only the record
-  # is wrong, or left as changed.
+@test "a picture or a page changed by hand, or drawn from a record that is not the run's, fails the check" {
+  # The pictures of two runs, main.cpp's and heap.cpp's, forged. Each row:
+  # the run, the picture, a sed script that changes it, and whether the
+  # picture is then drawn again from its record, so that only the record is
+  # wrong, or left as changed.
+  local heap=$BATS_TEST_TMPDIR/heap
+  run_memory_script "$built/heap.g++" memory_dir="$heap" </dev/null
+  ((status == 0)) || { printf '%s\n' "$output"; return 1; }
   local rows=(
-    '02-after-line-19.svg|s/class="code value">10</class="code value">11</|as changed'
-    '02-after-line-19.svg|s/"value": "10"/"value": "11"/|drawn again'
-    '06-after-line-24.svg|0,/^    "id": "i"/s//    "id": "d"/|drawn again'
-    '06-after-line-24.svg|0,/ marker-end="url(#head)"/s///|as changed'
-    '01-before-line-19.svg|0,/class="mark">not set</s//class="mark">9.999</|as changed'
-    '01-before-line-19.svg|0,/"state": "not set"/s//"state": "set"/; 0,/^   "type": "double"$/s//&,\n   "value": "9.999"/|drawn again'
+    "main|002-after-line-19.svg|s/class=\"code value\">10</class=\"code value\">11</|as changed"
+    "main|002-after-line-19.svg|0,/\"value\": \"10\"/s//\"value\": \"11\"/|drawn again"
+    "main|006-after-line-24.svg|0,/\"object\": \"main:i\"/s//\"object\": \"main:d\"/|drawn again"
+    "main|006-after-line-24.svg|0,/ marker-end=\"url(#head)\"/s///|as changed"
+    "main|007-after-line-26-bytes.svg|/\"followed\": \\[/,/^ \\],/c\\ \"followed\": [],|drawn again"
+    "main|001-before-line-19.svg|0,/\"state\": \"not set\"/s//\"state\": \"set\"/|drawn again"
+    "main|index.html|s/<title>/<title>x/|as changed"
+    "heap|006-after-line-14.svg|0,/\"state\": \"freed\"/s//\"state\": \"set\"/|drawn again"
+    "heap|007-after-line-15.svg|0,/\"state\": \"leaked\"/s//\"state\": \"set\"/|drawn again"
+    "heap|002-after-line-10-bytes.svg|0,/\"how\": \"new\"/s//\"how\": \"malloc\"/|drawn again"
   )
-  local row picture change forged=$BATS_TEST_TMPDIR/forged
+  local row which picture change how forged=$BATS_TEST_TMPDIR/forged executable source
   for row in "${rows[@]}"; do
-    IFS='|' read -r picture change how <<<"$row"
+    IFS='|' read -r which picture change how <<<"$row"
+    if [[ $which == main ]]; then
+      source=$pictures executable=$copy/build-debug-g++/pointers
+    else
+      source=$heap executable=$built/heap.g++
+    fi
     rm -rf "$forged"
-    cp -R "$pictures" "$forged"
+    cp -R "$source" "$forged"
     sed -i "$change" "$forged/$picture"
-    if cmp -s "$pictures/$picture" "$forged/$picture"; then
+    if cmp -s "$source/$picture" "$forged/$picture"; then
       echo "the change $change left $picture as it was"
       return 1
     fi
     if [[ $how == "drawn again" ]]; then
-      run_memory_script "$copy/build-debug-g++/pointers" redraw="$forged/$picture"
+      run_memory_script "$executable" redraw="$forged/$picture"
       ((status == 0)) || { printf '%s\n' "$output"; return 1; }
     fi
-    run_memory_script "$copy/build-debug-g++/pointers" compare="$forged"
+    run_memory_script "$executable" compare="$forged" </dev/null
     if ((status != 1)) || [[ $output != *"$picture: "* ]]; then
       printf '%s, %s, passed the check:\n%s\n' "$picture changed by $change" "$how" "$output"
       return 1
@@ -131,52 +188,138 @@ edit_of() {
   printf '%s\n' '   int *ptr3 = &i; // a second pointer to the same int as ptr1' '+  *ptr3 = 42;' \
     >"$BATS_TEST_TMPDIR/edit"
   build_edited_debug "$BATS_TEST_TMPDIR/edit" "$BATS_TEST_TMPDIR/edited/pointers" g++
-  run_memory_script "$BATS_TEST_TMPDIR/edited/pointers" compare="$pictures"
-  if ((status != 1)) || [[ $output != *"has no picture of these stops of the run:"*"after line 25 (*ptr3 = 42;)"* ]]; then
+  run_memory_script "$BATS_TEST_TMPDIR/edited/pointers" compare="$pictures" </dev/null
+  if ((status != 1)) || [[ $output != *"has no picture of these stops of the run:"*"after line 25: *ptr3 = 42;"* ]]; then
     printf '%s\n' "$output"
     return 1
   fi
 }
 
-@test "memcheck has undefined the bytes of each local marked not set, and defined those of each marked set, at every stop" {
+# The programs, and what the table of each must show on either compiler:
+# a name, then extended regular expressions, each of which a line must
+# match, each after " ;; ". The program reads the line 21 on its standard
+# input.
+shapes=(
+  'frames ;; ^[0-9]+\. in set_to_20, before line 10: .*, called from line 19$ ;; int \*p +8 .* -> main'"'"'s i$ ;; ^  add_one returned 21$'
+  'heap ;; int \*one .* -> the block from new on line 10, which was freed: dangling$ ;; int \[3\], new\[\] on line 11 .* \{1, \?, \?\}; leaked$ ;; char \[5\], malloc on line 13 .* not set$'
+  'arrays ;; int \*end .* -> one past the end of a$ ;; char \*inside .* -> byte 2 of a\[1\]$ ;; int \*first .* -> a\[0\]$ ;; ^  \*third wrote to a\[2\] through third$'
+  'structs ;; Point pt .* \{tag = \?, x = 4, y = 2\.5\}; partly set$ ;; Point \*pp .* -> pt$ ;; double \*py .* -> pt\.y$'
+  'statics ;; int last, static in next_id .* 2$ ;; const char \*greeting .* -> "hello"$ ;; ^  string literals \(read-only\)$ ;; ^  next_id returned 2$'
+  'library ;; std::string small .* "hi"$ ;; std::string big .*; owns the block from big'"'"'s storage$ ;; int, u'"'"'s storage .* 10 \(also r\)$ ;; int \[3\], v'"'"'s storage .* \{1, 2, 3, room for more\}$'
+  'misc ;; int i .* 11 \(also alias\)$ ;; int \(\*f\)\(int\) .* -> the function twice$ ;; ^  twice returned 22$'
+  'branch ;; took another path at line 12 ;; int y .* not known$ ;; int x .* not set$'
+  'endless ;; ^The run was cut: line 8 was still running after 1 second\.$'
+  'long_loop ;; ^The run was cut after 500 stops, the limit\.$ ;; ^500\. after line 1[01]: '
+  'one_line_loop ;; ^The run was cut: line 9 was still running after 1 second\.$'
+  'vla ;; int vla\[.*\] .* not shown: it has no place in memory yet$ ;; int vla\[3\] .* \{5, \?, \?\}; partly set$'
+  'many ;; int \*p20 .* -> i$ ;; int \*p1 .* -> i$ ;; ^  \*p20 wrote to i through p20$'
+  'big ;; int big\[262144\] +1048576 .* \{1, \?, \?, \?, \?, \?, \?, \?, … 262134 more …, \?, 2\}; partly set$ ;; int zeros\[262144\], static in main +1048576 .* \{0, 0, 0, 0, 0, 0, 0, 0, … 262134 more …, 0, 0\}$'
+  'caught ;; an exception left the statement, and the catch block that caught it runs next ;; ^[0-9]+\. after line 19: tries = 3;$'
+  'uncaught ;; ^[0-9]+\. the end: the program received SIGABRT during line 11, which ends it$'
+  'exits ;; ^[0-9]+\. the end: the program exited with status 3 during line 8$'
+  'reads ;; int twice .* 42$ ;; ^  the program wrote "number\? "$'
+  'args ;; ^  0x[0-9a-f]+ +int argc +4 +01 00 00 00 +1$'
+  'leak ;; int, new on line 7 .* 1; leaked$'
+  'dangling_frame ;; (-> address_of_local'"'"'s local, whose call has returned: dangling|^  address_of_local returned 0x0)$'
+)
+
+# The fields of a row of shapes, one a line.
+fields() {
+  local row=$1
+  while [[ $row == *' ;; '* ]]; do
+    printf '%s\n' "${row%% ;; *}"
+    row=${row#* ;; }
+  done
+  printf '%s\n' "$row"
+}
+
+@test "each program's table shows what its shape of memory needs, on g++ and clang++, with no traceback" {
+  local row name expressions executables=() compiler
+  for compiler in g++ clang++; do
+    for row in "${shapes[@]}"; do
+      executables+=("$built/${row%% ;; *}.$compiler")
+    done
+  done
+  printf '21\n' >"$BATS_TEST_TMPDIR/input"
+  local settings=(step_seconds=1)
+  input=$BATS_TEST_TMPDIR/input run_views settings "${executables[@]}"
+  local k=0 failed=0 expression pattern
+  for compiler in g++ clang++; do
+    for row in "${shapes[@]}"; do
+      mapfile -t expressions < <(fields "$row")
+      local result=$BATS_TEST_TMPDIR/view-$k
+      if ! grep -qx 'status 0' "$result" || grep -q 'Traceback\|memory view:' "$result"; then
+        printf -- '--- %s, %s: the view failed:\n' "${expressions[0]}" "$compiler"
+        tail -n 20 "$result"
+        failed=1
+      fi
+      for pattern in "${expressions[@]:1}"; do
+        if ! grep -Eq -- "$pattern" "$result"; then
+          printf -- '--- %s, %s: no line matches %s\n' "${expressions[0]}" "$compiler" "$pattern"
+          failed=1
+        fi
+      done
+      k=$((k + 1))
+    done
+  done
+  if ((failed)); then
+    return 1
+  fi
+  # Every picture small enough to open: the 1 MiB array is drawn in part.
+  local largest
+  largest=$(find "$BATS_TEST_TMPDIR"/pictures-* -name '*.svg' -size +100k)
+  [[ -z $largest ]] || { echo "pictures over 100 KiB: $largest"; return 1; }
+}
+
+@test "the stop limit and the step time can be set" {
+  local settings=(stop_limit=3)
+  run_views settings "$built/frames.g++"
+  if ! grep -q '^The run was cut after 3 stops, the limit\.$' "$BATS_TEST_TMPDIR/view-0" ||
+    [[ $(grep -Ec '^[0-9]+\. (in [^,]*, )?(before|after) line ' "$BATS_TEST_TMPDIR/view-0") != 3 ]]; then
+    cat "$BATS_TEST_TMPDIR/view-0"
+    return 1
+  fi
+  local setting
+  for setting in stop_limit=0 step_seconds=none; do
+    run_memory_script "$built/frames.g++" "$setting" </dev/null
+    if ((status != 1)) || [[ $output != *"memory view: \$${setting%%=*} must be a whole number of 1 or more"* ]]; then
+      printf 'with %s: status %s:\n%s\n' "$setting" "$status" "$output"
+      return 1
+    fi
+  done
+}
+
+@test "memcheck agrees with every mark of set, not set, freed and leaked, on the README's edits and the programs, with g++ and clang++" {
   command -v valgrind >/dev/null || skip "valgrind is not installed"
-  local executables=("$copy/build-debug-g++/pointers" "$copy/build-debug-clang++/pointers") row k=0
-  for row in "${edits[@]}"; do
+  local executables=("$copy/build-debug-g++/pointers" "$copy/build-debug-clang++/pointers") heading k=0
+  while IFS= read -r heading; do
     k=$((k + 1))
-    edit_of "$row" "$BATS_TEST_TMPDIR/edit-$k"
-    build_edited_debug "$BATS_TEST_TMPDIR/edit-$k" "$BATS_TEST_TMPDIR/edit-$k.d/pointers" g++
+    # An edit shown with no diff, or one that does not build, as one of them
+    # is meant not to, has no run.
+    readme_edited_main "$heading" "$BATS_TEST_TMPDIR/edit-$k.cpp" >/dev/null || continue
+    build_debug "$BATS_TEST_TMPDIR/edit-$k.cpp" "$BATS_TEST_TMPDIR/edit-$k.d/pointers" g++ \
+      2>/dev/null || continue
     executables+=("$BATS_TEST_TMPDIR/edit-$k.d/pointers")
+  done < <(readme_edit_headings)
+  ((k > 0)) || { echo "the README has no edits to try"; return 1; }
+  local program compiler
+  for compiler in g++ clang++; do
+    for program in frames heap arrays structs statics library misc branch leak vla caught args dangling_frame; do
+      executables+=("$built/$program.$compiler")
+    done
   done
-  # Each under valgrind at once: each takes a second or two, mostly waiting.
-  for k in "${!executables[@]}"; do
-    (
-      run_memory_script "${executables[k]}" memcheck=1 memory_dir="$BATS_TEST_TMPDIR/pictures-$k"
-      printf 'status %s\n%s\n' "$status" "$output" >"$BATS_TEST_TMPDIR/memcheck-$k"
-    ) &
-  done
-  wait
+  # Thirty runs at once, most under valgrind, take longer a step than one.
+  local settings=(memcheck=1 step_seconds=60)
+  run_views settings "${executables[@]}"
   local failed=0
   for k in "${!executables[@]}"; do
-    if ! grep -q '^memcheck agrees with the mark of every local at all ' "$BATS_TEST_TMPDIR/memcheck-$k"; then
-      printf 'on %s:\n' "${executables[k]}"
-      cat "$BATS_TEST_TMPDIR/memcheck-$k"
+    if ! grep -q '^memcheck agrees with every mark at all ' "$BATS_TEST_TMPDIR/view-$k"; then
+      printf -- '--- on %s:\n' "${executables[k]}"
+      cat "$BATS_TEST_TMPDIR/view-$k"
       failed=1
     fi
   done
   ((failed == 0))
-}
-
-@test "a read through the null pointer ends the stops at the SIGSEGV, and the stops before it are drawn" {
-  edit_of "${edits[1]}" "$BATS_TEST_TMPDIR/edit"
-  build_edited_debug "$BATS_TEST_TMPDIR/edit" "$BATS_TEST_TMPDIR/edited/pointers" g++
-  run_memory_script "$BATS_TEST_TMPDIR/edited/pointers" memory_dir="$BATS_TEST_TMPDIR/pictures"
-  local drawn
-  drawn=$(find "$BATS_TEST_TMPDIR/pictures" -name '*.svg' | wc -l)
-  if ((status != 0 || drawn != 6)) || [[ $output == *Traceback* ]] ||
-    [[ $output != *"the program received SIGSEGV during line 26 (cout << *ptr1 << endl;), which ends it; the stops end before that line"* ]]; then
-    printf 'status %s, %s pictures:\n%s\n' "$status" "$drawn" "$output"
-    return 1
-  fi
 }
 
 @test "a build without debugging information, or an optimised one, is refused in one line that says to use the debug build" {
@@ -189,8 +332,8 @@ edit_of() {
   wait
   for k in "${!builds[@]}"; do
     local build=${builds[k]}
-    run_memory_script "$BATS_TEST_TMPDIR/pointers-$k"
-    if ((status != 1)) || [[ $(wc -l <<<"$output") != 1 || $output != "memory.py: "*"use the debug build: "* ]]; then
+    run_memory_script "$BATS_TEST_TMPDIR/pointers-$k" </dev/null
+    if ((status != 1)) || [[ $(wc -l <<<"$output") != 1 || $output != "memory view: "*"use the debug build: "* ]]; then
       printf 'built with %s: status %s:\n%s\n' "$build" "$status" "$output"
       return 1
     fi
@@ -200,9 +343,20 @@ edit_of() {
 @test "a main.cpp changed since the build is refused until it is built again" {
   local executable=$copy/build-debug-g++/pointers
   touch -d '+1 minute' "$copy/main.cpp"
-  run_memory_script "$executable"
+  run_memory_script "$executable" </dev/null
   touch -r "$executable" "$copy/main.cpp"
-  if ((status != 1)) || [[ $output != "memory.py: main.cpp has changed since "*" was built: build it again" ]]; then
+  if ((status != 1)) || [[ $output != "memory view: main.cpp has changed since "*" was built: build it again" ]]; then
+    printf 'status %s:\n%s\n' "$status" "$output"
+    return 1
+  fi
+}
+
+@test "a failure of the view's own is one line and status 1, not a traceback" {
+  # A file where the pictures' directory would go.
+  : >"$BATS_TEST_TMPDIR/file"
+  run_memory_script "$built/frames.g++" memory_dir="$BATS_TEST_TMPDIR/file" </dev/null
+  if ((status != 1)) || [[ $(grep -c . <<<"$output") != 1 || $output != "memory view: failed: "* ]] ||
+    [[ $output == *Traceback* ]]; then
     printf 'status %s:\n%s\n' "$status" "$output"
     return 1
   fi

@@ -172,8 +172,9 @@ built_as() {
   readelf -sW "$1" | grep -o ' _ZSt4cout$\| _ZNSt3__14coutE$' | sort -u
 }
 
-# Runs doc/memory.py in gdb on the executable $1, with the settings $2...,
-# each NAME=VALUE for the script's $NAME, a string; sets status and output.
+# Runs the memory view, memory/view.py, in gdb on the executable $1, with
+# the settings $2..., each NAME=VALUE for the view's $NAME, a string; sets
+# status and output.
 run_memory_script() {
   local executable=$1 setting arguments=()
   for setting in "${@:2}"; do
@@ -182,12 +183,12 @@ run_memory_script() {
     arguments+=(-ex "set \$${setting%%=*} = \"${value//\"/\\\"}\"")
   done
   status=0
-  output=$(gdb -q -batch "${arguments[@]}" -x "$POINTERS_SOURCE_DIR/doc/memory.py" "$executable" 2>&1) ||
+  output=$(gdb -q -batch "${arguments[@]}" -x "$POINTERS_SOURCE_DIR/memory/view.py" "$executable" 2>&1) ||
     status=$?
 }
 
-# Fails, showing what differs, unless the picture $2 is what doc/memory.py
-# draws from the record in it, and that record is what the script finds at
+# Fails, showing what differs, unless the picture $2 is what the memory
+# view draws from the record in it, and that record is what the script finds at
 # the picture's stop in a run of the main.cpp $1, built unoptimised with
 # debugging information with the build's compiler.
 assert_memory_picture() {

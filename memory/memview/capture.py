@@ -38,7 +38,7 @@ import time
 import gdb
 
 from . import Refused
-from .model import float_text, statement_at
+from .model import code_line, float_text, statement_at
 
 USAGE = "gdb -q -batch -x memory/view.py build-debug/pointers"
 DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
@@ -244,6 +244,7 @@ class Program:
         self.functions = {}
         self.skipped = set()
         self.sections = []
+        self.found_statics = None
 
     def own(self, symtab):
         return symtab is not None and symtab.fullname().startswith(self.source_dir + os.sep)
@@ -261,6 +262,36 @@ class Program:
         if block.start not in self.functions:
             self.functions[block.start] = Function(block, symbol.name == self.main.name)
         return self.functions[block.start]
+
+    def statics(self):
+        """The globals of the program's own source, and the static locals of
+        its functions, found once from the blocks its lines are in: they last
+        as long as the program, called or not. (function or None, symbol)
+        each."""
+        if self.found_statics is None:
+            symtab = self.main.symtab
+            found = []
+            for block in (symtab.global_block(), symtab.static_block()):
+                for symbol in block:
+                    if symbol.is_variable and symbol.addr_class == gdb.SYMBOL_LOC_STATIC and \
+                            self.own(symbol.symtab):
+                        found.append((None, symbol))
+            seen = set()
+            for entry in symtab.linetable():
+                block = gdb.block_for_pc(entry.pc)
+                while block is not None and not block.is_global and not block.is_static:
+                    if key_of(block) not in seen:
+                        seen.add(key_of(block))
+                        outer = block
+                        while outer.function is None and outer.superblock is not None:
+                            outer = outer.superblock
+                        name = short_name(outer.function.name) if outer.function else "?"
+                        for symbol in block:
+                            if symbol.is_variable and symbol.addr_class == gdb.SYMBOL_LOC_STATIC:
+                                found.append((name, symbol))
+                    block = block.superblock
+            self.found_statics = found
+        return self.found_statics
 
     def read_sections(self):
         """Where the executable's sections are in the running program."""
@@ -322,11 +353,11 @@ class Reader:
         except (gdb.error, TypeError, ValueError) as error:
             item["unreadable"] = "gdb cannot place it in memory (%s)" % error
             return item
-        item["address"] = address
-        item["size"] = size
         if not address:
             item["unreadable"] = "it has no place in memory yet"
             return item
+        item["address"] = address
+        item["size"] = size
         if size <= 0 or size > LARGEST_OBJECT:
             item["unreadable"] = "its size, %d bytes, is more than the view reads" % size
             return item
@@ -461,16 +492,8 @@ class Reader:
                     part["owns"] = self.owned_block(
                         int(start), int(end) - int(start), element,
                         (int(finish) - int(start)) // step, part["path"])
-            elif name.startswith("std::__cxx11::basic_string<"):
-                pointer = value["_M_dataplus"]["_M_p"]
-                local = value["_M_local_buf"]
-                if int(pointer) != int(local.address):
-                    length = int(value["_M_string_length"])
-                    capacity = int(value["_M_allocated_capacity"])
-                    if 0 <= length <= capacity:
-                        part["owns"] = self.owned_block(int(pointer), capacity + 1,
-                                                        pointer.type.strip_typedefs().target(), length + 1,
-                                                        part["path"])
+            elif name.startswith("std::__cxx11::basic_string<char,") and kind.sizeof == 32:
+                self.string(value, part)
             elif name.startswith("std::unique_ptr<") and kind.sizeof == 8:
                 # With the default deleter, which takes no room, the object
                 # is the pointer it owns.
@@ -482,6 +505,30 @@ class Reader:
         except (gdb.error, KeyError, RuntimeError, TypeError, ValueError):
             pass
 
+
+    def string(self, value, part):
+        """A std::string of libstdc++, read from its bytes as the library
+        lays it out: the address of its characters, their count, then either
+        the characters themselves, a short string's, or the capacity of the
+        block that holds them. clang++'s debugging information leaves the
+        members out, where the library builds the type itself."""
+        start = int(value.address)
+        data = self.memory(start, 32)
+        pointer, length = (int.from_bytes(data[at:at + 8], "little") for at in (0, 8))
+        inside = pointer == start + 16
+        capacity = 15 if inside else int.from_bytes(data[16:24], "little")
+        if not 0 <= length <= capacity or length > LARGEST_OBJECT:
+            return
+        try:
+            text = self.memory(pointer, min(length, 200)) if length else b""
+        except gdb.MemoryError:
+            return
+        if not self.run.flip:
+            part["value"] = json_quote(text.decode("utf-8", errors="backslashreplace")) + \
+                ("…" if length > 200 else "")
+        if not inside:
+            part["owns"] = self.owned_block(pointer, capacity + 1, gdb.lookup_type("char"),
+                                            length + 1, part["path"])
 
     def owned_block(self, address, size, element, count, owner):
         """A block a library object owns, found from the object: the id the
@@ -807,6 +854,8 @@ class Run:
                         session.hint("the program waits for standard input: type it, "
                                      "or end it with Ctrl-D")
                     continue
+                if pid <= 0:
+                    return
                 cut.set()
                 try:
                     os.kill(pid, signal.SIGINT)
@@ -814,8 +863,7 @@ class Run:
                     pass
                 return
 
-        timer = threading.Thread(target=watchdog, daemon=True)
-        timer.start()
+        start_thread(watchdog)
         session.events.stops.pop(self.number, None)
         try:
             session.quietly(command)
@@ -847,11 +895,18 @@ class Run:
         here = self.position()
         started = time.time()
         outcome = self.step_once()
-        while outcome is None and self.position() == here and not self.returned:
+        while outcome is None and self.position() == here and not self.returned and \
+                not self.at_teardown():
             if time.time() - started > self.session.step_seconds:
                 return "cut"
             outcome = self.step_once()
         return outcome
+
+    def at_teardown(self):
+        """Whether the program is at main's epilogue, its last stop."""
+        frame = gdb.newest_frame()
+        function = self.program.function(frame)
+        return function is not None and frame.pc() in function.teardowns
 
     def step_once(self):
         frame = gdb.newest_frame()
@@ -990,11 +1045,14 @@ class Run:
                 if function.is_main:
                     break
             frame = frame.older()
-        for symbol in self.program_globals():
-            if symbol.name not in statics:
-                statics[symbol.name] = reader.object(symbol.value(), symbol.name,
-                                                     id="static:" + symbol.name,
-                                                     line=symbol.line)
+        for function, symbol in self.program_globals():
+            if function is None:
+                key, extra = "static:" + symbol.name, {}
+            else:
+                key, extra = "static:%s:%s" % (function, symbol.name), {"function": function}
+            if key not in statics:
+                statics[key] = reader.object(symbol.value(), symbol.name, id=key,
+                                             line=symbol.line, **extra)
         heap = self.read_heap(reader)
         literals = []
         for address in sorted(self.literals):
@@ -1010,7 +1068,7 @@ class Run:
         return {"file": os.path.basename(newest.find_sal().symtab.fullname()),
                 "line": newest.find_sal().line, "pc": newest.pc(),
                 "frames": frames, "heap": heap, "statics": sorted(statics.values(),
-                                                                  key=lambda item: item["name"]),
+                                                                  key=lambda item: item["id"]),
                 "literals": literals, "returned": self.returned, "followed": self.followed,
                 "threw": self.threw, "wrote": ""}
 
@@ -1030,13 +1088,7 @@ class Run:
         names = []
         for variable in function.variables:
             if variable.static:
-                name = "%s (static in %s)" % (variable.name, function.name)
-                if name not in statics:
-                    statics[name] = reader.object(variable.symbol.value(frame), variable.name,
-                                                  id="static:%s:%s" % (function.name,
-                                                                      variable.key),
-                                                  function=function.name, line=variable.line)
-                continue
+                continue            # among the statics, which last as long as the program
             try:
                 value = variable.symbol.value(frame)
             except gdb.error as error:
@@ -1057,7 +1109,14 @@ class Run:
                 continue
             if value.is_optimized_out or value.address is None:
                 # In an unoptimised build, only a variable-length array before
-                # its declaration has run: its size is not known yet.
+                # its declaration has run: its size is not known yet. Any
+                # other is a sign of an optimised build, which clang++ does not
+                # say in its producer string.
+                kind = variable.symbol.type.strip_typedefs()
+                if not (kind.code == gdb.TYPE_CODE_ARRAY and kind.dynamic):
+                    raise Refused("%s is optimised: %s is not kept in memory; %s"
+                                  % (shown_path(self.program.executable), variable.name,
+                                     DEBUG_BUILD))
                 objects.append({"name": variable.name, "key": variable.key,
                                 "type": str(variable.symbol.type), "line": variable.line,
                                 "block": variable.block, "param": variable.param,
@@ -1081,18 +1140,11 @@ class Run:
                 "live": function.live_blocks(frame), "first": first,
                 "blocks": sorted(function.blocks.values()), "objects": objects, "names": names,
                 "at_end": frame.pc() in function.teardowns or
-                frame.find_sal().line == function.closing_line}
+                (frame.find_sal().line == function.closing_line and
+                 self.session.source.code(function.file, function.closing_line) == "}")}
 
     def program_globals(self):
-        symtab = self.program.main.symtab
-        found = []
-        for block in (symtab.global_block(), symtab.static_block()):
-            for symbol in block:
-                if symbol.is_variable and not symbol.is_function and \
-                        symbol.addr_class == gdb.SYMBOL_LOC_STATIC and \
-                        self.program.own(symbol.symtab):
-                    found.append(symbol)
-        return found
+        return self.program.statics()
 
     def read_heap(self, reader):
         """The program's blocks, and those its library objects own, read as
@@ -1201,6 +1253,17 @@ def value_text(value):
     return re.sub(r"\s+", " ", text)
 
 
+def start_thread(target):
+    """Starts a thread with every signal blocked in it, as gdb's own are:
+    a SIGCHLD delivered to it instead of to gdb would leave gdb waiting for
+    it for ever. A thread takes the signal mask of the one that starts it."""
+    old = signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
+    try:
+        threading.Thread(target=target, daemon=True).start()
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, old)
+
+
 def at_line_start():
     """Whether the program is stopped at the first instruction of a line,
     where a step of the source would stop."""
@@ -1236,10 +1299,7 @@ class Source:
         return self.files[path]
 
     def code(self, path, line):
-        lines = self.lines(path)
-        if not 1 <= line <= len(lines):
-            return ""
-        return re.sub(r"\s*//.*$", "", lines[line - 1]).strip()
+        return code_line(self.lines(path), line)
 
     def statement(self, path, line):
         return statement_at(lambda number: self.code(path, number), line)
@@ -1258,7 +1318,7 @@ class StandardInput:
             os.mkfifo(path)
             self.paths.append(path)
             self.queues.append(QueueWriter(path))
-        threading.Thread(target=self.read, daemon=True).start()
+        start_thread(self.read)
 
     def read(self):
         while True:
@@ -1277,7 +1337,7 @@ class QueueWriter:
         self.path = path
         self.items = []
         self.ready = threading.Condition()
-        threading.Thread(target=self.write, daemon=True).start()
+        start_thread(self.write)
 
     def put(self, data):
         with self.ready:
@@ -1379,13 +1439,19 @@ class Session:
             run.breakpoints.append(gdb.Breakpoint(CATCH, internal=True))
         except (gdb.error, RuntimeError):
             pass            # a program with no exceptions
-        main = self.program.function(frame)
-        if frame.find_sal().line == main.closing_line and frame.pc() != main.closing_pc:
-            # Code of the closing brace that runs first: on to the first
-            # statement.
-            self.quietly("step")
+        self.past_closing_code()
+        main = self.program.function(gdb.newest_frame())
         for pc in main.teardowns:
             run.breakpoints.append(gdb.Breakpoint("*0x%x" % pc, internal=True))
+
+    def past_closing_code(self):
+        """At main's breakpoint, on past code of its closing brace that runs
+        first, as g++ puts some for a variable-length array, to the first
+        statement."""
+        frame = gdb.newest_frame()
+        main = self.program.function(frame)
+        if frame.find_sal().line == main.closing_line and frame.pc() != main.closing_pc:
+            self.quietly("step")
 
     def add_inferior(self):
         """A second inferior of the same program, with the same environment

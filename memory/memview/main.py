@@ -31,6 +31,8 @@ def setting(name, default=None):
 
 def positive(name, default):
     value = setting(name, default)
+    if isinstance(value, str) and value.isdigit():
+        value = int(value)
     if not isinstance(value, int) or value < 1:
         raise Refused("$%s must be a whole number of 1 or more, not %r" % (name, value))
     return value
@@ -60,21 +62,33 @@ def run_view():
         directory = setting("memory_dir") or os.path.join(os.path.dirname(program.executable),
                                                           "memory")
         files.prepare(directory)
-        say("What is in memory at each stop of %s, as the %s debug build runs it: address, "
-            "declaration, size, bytes, value; * marks what changed."
-            % (os.path.basename(program.source), program.compiler))
-    last = {}
+    snapshots = setting("snapshots")
+    kept = []
 
     def on_stop(snapshot, copy):
-        last["snapshot"] = snapshot
+        if snapshots is not None:
+            kept.append([snapshot, copy])
         for record in builder.feed(snapshot, copy):
             if directory is not None:
+                if record["stop"] == 1:
+                    # Said once the first stop has been read: a build the view
+                    # cannot show is refused before it.
+                    say("What is in memory at each stop of %s, as the %s debug build runs it: "
+                        "address, declaration, size, bytes, value; * marks what changed."
+                        % (os.path.basename(program.source), program.compiler))
                 say("")
                 say(table.table(record))
                 files.write_stop(directory, record, stop_limit)
 
     ended, rest, errors, end_snapshot = capture.run_side_by_side(session, on_stop, stop_limit)
     ended = dict(ended or {"kind": "stopped"})
+    if snapshots is not None:
+        # What model.py is given, for its tests' fixtures.
+        with open(snapshots, "w", encoding="utf-8") as out:
+            json.dump({"compiler": program.compiler, "file": os.path.basename(program.source),
+                       "source": session.source.lines(program.source), "stops": kept,
+                       "ended": ended, "end": end_snapshot}, out, indent=None,
+                       separators=(",", ":"))
     if not ended.pop("after_main", False):
         # The run did not end by main's return: a last stop says how.
         record = builder.end(end_snapshot, ended)

@@ -129,6 +129,7 @@ def check(session, builder, say):
         session.events.stops.pop(1, None)
         session.events.exits.pop(1, None)
         session.quietly("continue")
+        session.past_closing_code()
         session.program.read_sections()
         run.breakpoints.append(capture.FreeCall(run))
         main = program.function(gdb.newest_frame())

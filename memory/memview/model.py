@@ -109,6 +109,13 @@ def part_state(letters):
 CONTROL = re.compile(r"^(\}\s*)?(if|for|while|switch|else if)\b.*\)$|^(\}\s*)?(else|do)$")
 
 
+def code_line(lines, line):
+    """The code on a source line, without its comment or the spaces around."""
+    if not 1 <= line <= len(lines):
+        return ""
+    return re.sub(r"\s*//.*$", "", lines[line - 1]).strip()
+
+
 def statement_at(code, line):
     """The statement that starts on a line, on one line: the line, and the
     lines after it up to the end of the statement, but for the head of an
@@ -149,6 +156,9 @@ def declaration(obj):
         return "%s, %s" % (kind, heap_origin(obj))
     if obj["id"].startswith("literal:"):
         return "%s %s" % (kind, name)
+    if obj.get("function") and obj["id"].startswith("static:"):
+        return declaration({"type": obj["type"], "name": name, "id": ""}) + \
+            ", static in " + obj["function"]
     if "(*)" in kind:
         return kind.replace("(*)", "(*%s)" % name, 1)
     if "[" in kind:
@@ -204,7 +214,7 @@ def place_in(item, offset, size, here):
     within one."""
     whole = whole_name(item, here)
     target = {"kind": "object", "object": item["id"]}
-    if offset == 0 and size in (0, item["size"]):
+    if offset == 0 and (size in (0, item["size"]) or item.get("literal")):
         target.update(path="", name=whole, expression=address_of(whole, item))
         return target
     leaves = [part for part in item.get("parts", []) if part["kind"] not in ("gap", "spare")]
@@ -271,7 +281,14 @@ def base_name(item):
 def dangling(target, item):
     if item.get("state") in (STATE_GONE, STATE_FREED):
         target["dangling"] = True
+    if item.get("returned"):
+        target["returned"] = item["returned"]
     return target
+
+
+def overlaps(one, other):
+    return one.get("start") is not None and other.get("start") is not None and \
+        one["start"] < other["start"] + other["size"] and other["start"] < one["start"] + one["size"]
 
 
 def is_array(item):
@@ -286,6 +303,8 @@ def element_count(item):
 def whole_name(item, here):
     """An object's name as a reader in the frame `here` writes it."""
     region = item.get("region")
+    if item.get("returned"):
+        return "%s's %s, whose call has returned" % (item["returned"], item["name"])
     if item.get("heap"):
         return "the block from %s" % heap_origin(item)
     if item.get("literal"):
@@ -336,6 +355,7 @@ class Builder:
         self.known = {}               # object id -> (bytes, letters) at the last agreeing stop
         self.left = None              # the line where the copy left the path
         self.count = 0
+        self.ended = []               # objects of calls that have returned
         self.pointer_values = {}      # (object id, path) -> the value a pointer last had
         self.hints = {}               # (object id, path) -> the names that gave it that value
         self.pending_hint = None
@@ -352,8 +372,19 @@ class Builder:
             self.left = self.previous["line"] if self.previous else snapshot["line"]
         if self.previous is None:
             frame = snapshot["frames"][0]
-            self.scopes[frame["key"]] = FrameScope(frame)
-            made.append(self.record(snapshot, copy, "before", frame["line"], frame, index))
+            scope = self.scopes[frame["key"]] = FrameScope(frame)
+            # Declarations before the first line with code have stops of their
+            # own: before the first of them, and after each.
+            early = sorted(set(item["line"] for item in frame["objects"] + frame["names"]
+                               if not item.get("param") and item.get("line", 0) < frame["line"]
+                               and item.get("block") in frame["live"]))
+            made.append(self.record(snapshot, copy, "before", early[0] if early else frame["line"],
+                                    frame, index))
+            for line in early:
+                for item in frame["objects"] + frame["names"]:
+                    if item.get("line") == line and not item.get("param"):
+                        scope.declared.add(item["key"])
+                made.append(self.record(snapshot, copy, "after", line, frame, index, quiet=True))
         else:
             made.extend(self.transition(self.previous, snapshot, copy, index))
         self.previous = snapshot
@@ -375,6 +406,7 @@ class Builder:
             caller = before["frames"][len(keys_before) - len(keys_now)]
             for key in keys_before[:len(keys_before) - len(keys_now)]:
                 self.scopes.pop(key, None)
+                self.remember_ended(key)
             records = self.within(caller, top, now, copy, index)
             if records and now.get("returned"):
                 records[0]["returned"] = now["returned"]
@@ -385,6 +417,24 @@ class Builder:
             return self.within(previous, top, now, copy, index)
         self.scopes[top["key"]] = FrameScope(top)
         return [self.record(now, copy, "after", old["line"], top, index)]
+
+    def remember_ended(self, key):
+        """The objects of a call that has returned, as its last stop had
+        them: a pointer that still holds one of their addresses dangles."""
+        if not self.records:
+            return
+        for region in self.records[-1]["regions"]:
+            if region.get("key") != key:
+                continue
+            for obj in region["objects"]:
+                if obj.get("address") is None:
+                    continue
+                ended = {"id": "ended:%s" % obj["id"], "name": obj["name"], "type": obj["type"],
+                         "start": int(obj["address"], 16), "size": obj["size"],
+                         "parts": obj["parts"], "state": STATE_GONE, "region": key,
+                         "returned": region["function"]}
+                self.ended = [item for item in self.ended if not overlaps(item, ended)]
+                self.ended.append(ended)
 
     def within(self, before, now, snapshot, copy, index):
         """The stops from one physical stop of a frame to the next: after the
@@ -436,6 +486,9 @@ class Builder:
             frame = snapshot["frames"][0]
             record = self.record(snapshot, None, "end", frame["line"], frame, self.count,
                                  quiet=True)
+            # Memory where the program was stopped by a signal: a run under
+            # valgrind has no stop there to compare it with.
+            self.physical[-1] = None
         else:
             last = self.records[-1]
             record = json.loads(json.dumps(last))
@@ -607,7 +660,8 @@ class Builder:
                     part["state"] = part_state(own)
                 if overall is not None:
                     part["state"] = overall
-                if part["state"] == STATE_SET:
+                if part["state"] in (STATE_SET, STATE_GONE):
+                    # A gone object's bytes are shown as what they still make.
                     part["value"] = raw.get("value")
                     if part["value"] is None and raw["kind"] == "float":
                         data = bytes_of(item["chunks"])
@@ -684,6 +738,8 @@ class Builder:
         obj = self.base(item, object_id)
         if name:
             obj["name"] = name
+        if item.get("function"):
+            obj["function"] = item["function"]
         if "unreadable" in item:
             return obj
         other = copies.get(object_id) if copies is not None else None
@@ -732,10 +788,13 @@ class Builder:
                     if self.pointer_values.get(key) != part["address"]:
                         self.pointer_values[key] = part["address"]
                         self.hints[key] = names
+                    live = [item for item in self.ended
+                            if not any(overlaps(item, other) for other in objects)]
                     target = target_of(int(part["address"], 16), part.get("pointee_size", 0),
-                                       objects, here, part.get("code"), self.hints.get(key))
+                                       objects + live, here, part.get("code"),
+                                       self.hints.get(key))
                     part["target"] = target
-                    if target["kind"] == "object":
+                    if target["kind"] == "object" and not target.get("returned"):
                         pointed = next(item for item in objects if item["id"] == target["object"])
                         pointed["pointed"] = True
 
@@ -814,8 +873,7 @@ class Builder:
                     was = old_parts.get(part["path"])
                     part["changed"] = previous is not None and old is not None and (
                         was is None or was["state"] != part["state"] or
-                        was.get("value") != part.get("value") or
-                        was.get("target") != part.get("target"))
+                        was.get("value") != part.get("value"))
                     if previous is not None and old is None:
                         part["changed"] = True
 
@@ -878,8 +936,9 @@ def ended_text(ended):
     if kind == "limit":
         return "the run was cut after %d stops, the limit" % ended.get("stops", 0)
     if kind == "cut":
-        return "the run was cut: line %s was still running after %s seconds" % (
-            ended.get("line"), ended.get("seconds"))
+        seconds = ended.get("seconds")
+        return "the run was cut: line %s was still running after %s second%s" % (
+            ended.get("line"), seconds, "" if seconds == 1 else "s")
     return "the program stopped"
 
 

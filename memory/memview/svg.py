@@ -260,7 +260,7 @@ def sample(css, x, y, out):
         out.append('  <path d="M %d %d H %d M %d %d V %d" class="stub"/>'
                    % (x + 2, y + 6, x + 20, x + 20, y, y + 12))
     elif css in ("dangling", "followed"):
-        out.append('  <path d="M %d %d H %d" class="%s"/>' % (x, y + 6, x + 24, css))
+        out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
     elif css == "new":
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="new"/>' % (x, y))
     elif css == "leaked":
@@ -327,6 +327,8 @@ def value_text(part):
         return "?"
     target = part.get("target")
     if part["kind"] == "pointer" and target is not None:
+        if target.get("returned"):
+            return "dangling"
         if target["kind"] == "null":
             return "nullptr"
         if target["kind"] == "function":

@@ -24,7 +24,9 @@ def pointer_text(part, by_id):
     if target["kind"] == "unknown":
         return ", " + target["name"]
     text = " -> " + target["name"]
-    if target.get("dangling"):
+    if target.get("returned"):
+        text += ": dangling"
+    elif target.get("dangling"):
         pointed = by_id.get(target["object"], {})
         text += ", which was freed: dangling" if pointed.get("state") == "freed" else \
             ", which is gone: dangling"
@@ -43,7 +45,7 @@ def part_text(part, by_id):
         return part["value"] + pointer_text(part, by_id)
     if part["kind"] == "library":
         owns = pointer_text(part, by_id)
-        return part["value"] + ("; its elements" + owns if owns else "")
+        return part["value"] + ("; owns" + owns[3:] if owns.startswith(" ->") else owns)
     return part.get("value", "")
 
 

@@ -1,0 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The pointers authors
+// SPDX-License-Identifier: CC0-1.0
+
+// A loop over several lines of 100,000 iterations: the stop limit cuts the
+// run.
+
+int main() {
+  long sum = 0;
+  for (int k = 0; k < 100000; k++) {
+    sum += k;
+  }
+  return sum == 0;
+}

@@ -1,0 +1,109 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""svg.py and table.py: what a picture and a table show of a record."""
+
+import copy
+import re
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+from memview import files, svg, table
+
+from .support import by_name, records_of, stop
+
+SVG = "{http://www.w3.org/2000/svg}"
+FIXTURES = ["pointers", "frames", "branch", "heap", "structs", "arrays"]
+
+
+def arrows(picture):
+    return re.findall(r'<path d="([^"]*)" class="(arrow|dangling|followed)"', picture)
+
+
+class Pictures(unittest.TestCase):
+    def test_every_stop_of_every_fixture_draws_both_views_with_its_record_in_them(self):
+        for name in FIXTURES:
+            for record in records_of(name).records:
+                for view, draw in (("values", svg.values), ("bytes", svg.bytes_view)):
+                    picture = draw(record)
+                    ElementTree.fromstring(picture)
+                    self.assertEqual(files.record_in(picture), (record, view))
+                    self.assertEqual(files.drawn(record, view), picture)
+
+    def test_an_arrow_for_each_pointer_set_to_an_object_and_none_for_one_not_set(self):
+        for name in FIXTURES:
+            for record in records_of(name).records:
+                expected = sum(1 for region in record["regions"] for obj in region["objects"]
+                               if obj["state"] not in ("gone", "freed")
+                               for part in obj["parts"] if part["state"] == "set" and
+                               part.get("target", {}).get("kind") == "object")
+                self.assertEqual(len(arrows(svg.values(record))), expected, record["title"])
+
+    def test_the_read_is_the_green_arrow_and_the_stops_without_one_have_none(self):
+        run = records_of("pointers")
+        for record in run.records:
+            picture = svg.values(record)
+            followed = [path for path, kind in arrows(picture) if kind == "followed"]
+            self.assertEqual(len(followed), len(record["followed"]), record["title"])
+            self.assertEqual("green: the pointer the statement went through" in picture,
+                             bool(record["followed"]))
+
+    def test_the_legend_has_each_mark_the_picture_uses_and_no_other(self):
+        run = records_of("heap")
+        first = svg.values(run.records[0])
+        self.assertIn("not set (hatched, ?)", first)
+        self.assertNotIn("freed (red, dotted)", first)
+        freed = svg.values(stop(run, "after line 14: delete one;"))
+        for text in ("freed (red, dotted)", "red dashed arrow"):
+            self.assertIn(text, freed)
+        leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
+        self.assertIn("leaked (thick yellow border)", leaked)
+        self.assertIn("nullptr: a null pointer", leaked)
+
+    def test_not_set_never_draws_like_null(self):
+        record = records_of("pointers").records[0]
+        picture = svg.values(record)
+        self.assertNotIn("nullptr", picture)
+        self.assertEqual(picture.count('class="code value faint">?</text>'), 5)
+
+    def test_the_bytes_view_reads_a_pointer_back_from_its_highest_address_down(self):
+        record = stop(records_of("pointers"), "after line 22: int *ptr1 = &i;")
+        ptr1 = by_name(record, "ptr1")
+        data = ptr1["chunks"][0][1].split()
+        backwards = " ".join(reversed(data))
+        picture = svg.bytes_view(record)
+        self.assertIn("read from the highest address down, %s, are the address it holds, %s"
+                      % (backwards, ptr1["parts"][0]["value"]), picture)
+
+    def test_a_picture_of_a_record_changed_is_not_the_picture_it_carries(self):
+        record = stop(records_of("pointers"), "after line 24: int *ptr3 = &i;")
+        other = copy.deepcopy(record)
+        by_name(other, "ptr3")["parts"][0]["target"]["object"] = "main:d"
+        self.assertNotEqual(arrows(svg.values(other)), arrows(svg.values(record)))
+
+
+class Tables(unittest.TestCase):
+    def test_each_object_is_a_line_with_its_value_or_what_it_points_at(self):
+        text = table.table(stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;"))
+        lines = text.split("\n")
+        self.assertEqual(lines[0], "7. after line 26: cout << *ptr1 << endl;")
+        self.assertEqual(lines[1], "  main")
+        self.assertRegex(lines[2], r"^  0x[0-9a-f]+  double d      8  73 68 91 ed 7c ff 23 40  9\.999$")
+        self.assertRegex(lines[4], r"^  0x[0-9a-f]+  int \*ptr3     8  ([0-9a-f]{2} ){8} "
+                                   r"0x[0-9a-f]+ -> i$")
+        self.assertEqual(lines[-2:], ["  *ptr1 read i through ptr1", '  the program wrote "10\\n"'])
+
+    def test_aggregates_dangling_pointers_and_second_names_are_said_on_their_line(self):
+        heap = records_of("heap")
+        freed = table.table(stop(heap, "after line 14: delete one;"))
+        self.assertRegex(freed, r"int \*one .* -> the block from new on line 10, which was freed: "
+                                r"dangling\n")
+        self.assertRegex(freed, r"int \[3\], new\[\] on line 11 .* \{1, \?, \?\}; partly set\n")
+        structs = table.table(records_of("structs").records[-1])
+        self.assertIn("{tag = ?, x = 4, y = 2.5}; partly set", structs)
+        frames = table.table(stop(records_of("frames"), "after line 20: int k = add_one(i);"))
+        self.assertIn("  add_one returned 21", frames)
+
+
+if __name__ == "__main__":
+    unittest.main()
