@@ -11,6 +11,9 @@
 #                        its standard output on a terminal
 #   POINTERS_STATIC      1 for the self-contained build
 #   POINTERS_PACKED_RELOCATIONS 1 where that build packs its relocations
+#   POINTERS_STATIC_CXX_LIBRARY 1 where the C++ library and the compiler's
+#                        support library are linked into the executable, 0
+#                        where the compiler had no static ones to link
 #   POINTERS_SANITIZE    1 for the sanitizer build
 #   POINTERS_BUILD_TYPE  CMAKE_BUILD_TYPE, Release or Debug
 #   POINTERS_SOURCE_DIR  the checkout the build was made from
