@@ -5,7 +5,8 @@
 # Build configurations that cannot work are refused when they are configured,
 # not left to fail at link time or when the program runs; a compiler without
 # the static C++ library builds with the shared one; a probe that failed
-# checks again once its cause is gone; and configuring warns of nothing.
+# checks again once its cause is gone; configuring warns of nothing; and the
+# files that test the build refuse to run on one that is only configured.
 
 load test_helper
 
@@ -251,3 +252,34 @@ EOF
   done
 }
 
+@test "a file that tests the build refuses to run before there is one, saying so in its first line" {
+  local build=$BATS_TEST_TMPDIR/build report=$BATS_TEST_TMPDIR/report tests test row directory line results
+  configure
+  assert_configure succeeded 'Build files have been written'
+  # The files that test the build, not those that build what they test.
+  mapfile -t tests < <("$CMAKE_COMMAND" -E chdir "$build" ctest -N -LE source | sed -n 's/^ *Test *#[0-9]*: //p')
+  ((${#tests[@]})) || { echo "ctest lists no tests without the label source"; return 1; }
+  # Each row: the build directory a file is given, and the line it starts with.
+  local rows=(
+    "$BATS_TEST_TMPDIR/nothing|no build to test in $BATS_TEST_TMPDIR/nothing: build one with the README's test command first, or set POINTERS_BINARY_DIR"
+    "$build|$build/pointers is not built yet: run cmake --build $build first"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r directory line <<<"$row"
+    for test in "${tests[@]}"; do
+      status=0
+      POINTERS_BINARY_DIR=$directory bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 || status=$?
+      # Its plan, the line, and bats' report of the one failure, that of the
+      # file before any of its cases ran.
+      results=$(grep -E '^(not )?ok ' "$report")
+      if ((status == 0)) || [[ $(sed -n 2p "$report") != "# $line" ]] ||
+        [[ $results != "not ok 1 "* || $results == *$'\n'* ]]; then
+        echo "$test.bats, given $directory, with status $status:"
+        cat "$report"
+        return 1
+      fi
+    done
+  done
+  # A file that builds what it tests runs all the same.
+  POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/transcripts.bats" >"$report" 2>&1 || { cat "$report"; return 1; }
+}
