@@ -6,25 +6,41 @@
 
 load test_helper
 
-@test "needs no shared library but the C library and the loader, and the sanitizer runtimes when built with them" {
+@test "needs no shared library but the C library and the loader, the C++ library where it was not linked in, and the sanitizer runtimes when built with them" {
   if [[ ${POINTERS_STATIC:-} == 1 ]]; then
     not_for_this_build "the self-contained build needs no shared library at all"
   fi
   # What the executable asks for itself, the loader left out (it is mapped
   # as the interpreter, whether asked for or not), as a sorted list of names
-  # without their versions; and, but for a sanitizer build, whose runtimes
-  # bring libraries of their own, all that the loader maps for it, the vDSO
-  # the kernel provides included.
-  local needed loaded expected=libc
+  # without their versions; and, but for a build whose sanitizer runtimes or
+  # shared C++ library bring libraries of their own, all that the loader maps
+  # for it, the vDSO the kernel provides included.
+  local needed loaded expected libraries=(libc) own_libraries=0
   needed=$(readelf -d "$POINTERS" | sed -n 's/.*(NEEDED).*\[\(.*\)\.so[.0-9]*\]$/\1/p' |
     grep -v '^ld-linux' | sort | xargs)
   loaded=$(ldd "$POINTERS" | awk '{ n = $1; sub(".*/", "", n); print n }' | sort | xargs)
-  [[ ${POINTERS_SANITIZE:-} != 1 ]] || expected="libasan libc libubsan"
+  if [[ ${POINTERS_SANITIZE:-} == 1 ]]; then
+    libraries+=(libasan libubsan)
+    own_libraries=1
+  fi
+  if [[ ${POINTERS_STATIC_CXX_LIBRARY:-} == 0 ]]; then
+    # libc++ comes with its ABI library and, where its linker script names
+    # one, as Debian's does, LLVM's unwinder.
+    case $POINTERS_CXX_LIBRARY in
+      libstdc++) libraries+=(libstdc++) ;;
+      libc++)
+        libraries+=(libc++ libc++abi)
+        needed=$(xargs -n 1 <<<"$needed" | grep -vx libunwind | xargs)
+        ;;
+    esac
+    own_libraries=1
+  fi
+  expected=$(printf '%s\n' "${libraries[@]}" | sort | xargs)
   if [[ $needed != "$expected" ]]; then
     printf 'needed: %s\nexpected: %s\n' "$needed" "$expected"
     return 1
   fi
-  if [[ ${POINTERS_SANITIZE:-} != 1 && $loaded != "ld-linux-x86-64.so.2 libc.so.6 linux-vdso.so.1" ]]; then
+  if ((!own_libraries)) && [[ $loaded != "ld-linux-x86-64.so.2 libc.so.6 linux-vdso.so.1" ]]; then
     printf 'loaded: %s\n' "$loaded"
     return 1
   fi

@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: CC0-1.0
 
 # Build configurations that cannot work are refused when they are configured,
-# not left to fail at link time or when the program runs, a probe that
-# failed checks again once its cause is gone, and configuring warns of
-# nothing.
+# not left to fail at link time or when the program runs; a compiler without
+# the static C++ library builds with the shared one; a probe that failed
+# checks again once its cause is gone; configuring warns of nothing; and the
+# files that test the build refuse to run on one that is only configured.
 
 load test_helper
 
@@ -50,6 +51,61 @@ refusing_compiler() {
   chmod +x "$compiler"
 }
 
+# Sets compiler to a compiler that is the compiler $1 but that, while the
+# file $hidden exists, has no static C++ library, libstdc++.a or libc++.a, as
+# on a system that lacks them. Through -B it links with a linker of its own:
+# the real one, told to search only the directories it is given, each that
+# holds such a library replaced by a copy of it without the library.
+hiding_compiler() {
+  hidden=$BATS_TEST_TMPDIR/hidden
+  compiler=$BATS_TEST_TMPDIR/hiding-c++
+  local real bin=$BATS_TEST_TMPDIR/hiding-bin
+  real=$(type -P "$1")
+  mkdir -p "$bin/shadows"
+  {
+    printf '#!/usr/bin/env bash\n'
+    printf 'linker=%q shadows=%q\n' "$(type -P "$("$real" -print-prog-name=ld)")" "$bin/shadows"
+    cat <<'EOF'
+arguments=(-nostdlib)
+for argument; do
+  directory=${argument#-L}
+  if [[ $argument == -L* && (-e $directory/libstdc++.a || -e $directory/libc++.a) ]]; then
+    shadow=$shadows/$(cksum <<<"$directory" | cut -d ' ' -f 1)
+    if [[ ! -d $shadow ]]; then
+      # Made whole under another name first, for links running side by side.
+      new=$(mktemp -d "$shadows/new.XXXXXX") kept=()
+      for entry in "$directory"/*; do
+        [[ ${entry##*/} == libstdc++.a || ${entry##*/} == libc++.a ]] || kept+=("$entry")
+      done
+      ln -s "${kept[@]}" "$new/"
+      mv -T "$new" "$shadow" 2>/dev/null || rm -r "$new"
+    fi
+    argument=-L$shadow
+  fi
+  arguments+=("$argument")
+done
+exec "$linker" "${arguments[@]}"
+EOF
+  } >"$bin/ld"
+  {
+    printf '#!/usr/bin/env bash\n'
+    printf 'real=%q bin=%q hidden=%q\n' "$real" "$bin" "$hidden"
+    cat <<'EOF'
+[[ -e $hidden ]] || exec "$real" "$@"
+for argument; do
+  case $argument in
+    -print-file-name=libstdc++.a | -print-file-name=libc++.a)
+      echo "${argument#*=}"
+      exit
+      ;;
+  esac
+done
+exec "$real" -B "$bin/" "$@"
+EOF
+  } >"$compiler"
+  chmod +x "$bin/ld" "$compiler"
+}
+
 @test "refuses to configure the self-contained build with the sanitizers" {
   configure -DPOINTERS_STATIC=ON -DPOINTERS_SANITIZE=ON
   assert_configure failed 'POINTERS_STATIC cannot be combined with POINTERS_SANITIZE'
@@ -89,6 +145,40 @@ refusing_compiler() {
     return 1
   fi
   assert_configure succeeded 'packed relative relocations used'
+}
+
+@test "links the static C++ library in where the compiler has it, and the shared one where it has not, until it is installed" {
+  # Each row: the compiler, its flags and the C++ library they link.
+  local rows=("$POINTERS_CXX||libstdc++") row cxx flags library build=$BATS_TEST_TMPDIR/build
+  if command -v clang++ >/dev/null && clang++ -stdlib=libc++ -x c++ -o /dev/null - <<<'int main() {}' 2>/dev/null; then
+    rows+=("clang++|-stdlib=libc++|libc++")
+  fi
+  for row in "${rows[@]}"; do
+    IFS='|' read -r cxx flags library <<<"$row"
+    rm -rf "$build"
+    hiding_compiler "$cxx"
+    touch "$hidden"
+    CXX=$compiler configure -DCMAKE_CXX_FLAGS="$flags"
+    assert_configure succeeded "C++ library: the shared $library.so, since"
+    "$CMAKE_COMMAND" --build "$build" >"$log" 2>&1 || { cat "$log"; return 1; }
+    run_capturing '"$build/pointers"'
+    assert_normal_run "$build/pointers built with $cxx $flags and no $library.a"
+    if ! readelf -d "$build/pointers" | grep -q "(NEEDED).*\[$library\.so"; then
+      echo "built with $cxx $flags and no $library.a, the executable does not need $library.so:"
+      readelf -d "$build/pointers"
+      return 1
+    fi
+    POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/binary.bats" >"$log" 2>&1 || { cat "$log"; return 1; }
+
+    rm "$hidden"
+    configure
+    assert_configure succeeded "C++ library: the static $library.a, linked into the executable"
+    "$CMAKE_COMMAND" --build "$build" >"$log" 2>&1 || { cat "$log"; return 1; }
+    if readelf -d "$build/pointers" | grep "(NEEDED).*\[$library\.so"; then
+      echo "built with $cxx $flags and $library.a, the executable needs $library.so"
+      return 1
+    fi
+  done
 }
 
 @test "fails the build on a warning of each kind it asks for with POINTERS_WARNINGS_AS_ERRORS=ON, and on a GNU extension" {
@@ -160,4 +250,36 @@ refusing_compiler() {
       return 1
     fi
   done
+}
+
+@test "a file that tests the build refuses to run before there is one, saying so in its first line" {
+  local build=$BATS_TEST_TMPDIR/build report=$BATS_TEST_TMPDIR/report tests test row directory line results
+  configure
+  assert_configure succeeded 'Build files have been written'
+  # The files that test the build, not those that build what they test.
+  mapfile -t tests < <("$CMAKE_COMMAND" -E chdir "$build" ctest -N -LE source | sed -n 's/^ *Test *#[0-9]*: //p')
+  ((${#tests[@]})) || { echo "ctest lists no tests without the label source"; return 1; }
+  # Each row: the build directory a file is given, and the line it starts with.
+  local rows=(
+    "$BATS_TEST_TMPDIR/nothing|no build to test in $BATS_TEST_TMPDIR/nothing: build one with the README's test command first, or set POINTERS_BINARY_DIR"
+    "$build|$build/pointers is not built yet: run cmake --build $build first"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r directory line <<<"$row"
+    for test in "${tests[@]}"; do
+      status=0
+      POINTERS_BINARY_DIR=$directory bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 || status=$?
+      # Its plan, the line, and bats' report of the one failure, that of the
+      # file before any of its cases ran.
+      results=$(grep -E '^(not )?ok ' "$report")
+      if ((status == 0)) || [[ $(sed -n 2p "$report") != "# $line" ]] ||
+        [[ $results != "not ok 1 "* || $results == *$'\n'* ]]; then
+        echo "$test.bats, given $directory, with status $status:"
+        cat "$report"
+        return 1
+      fi
+    done
+  done
+  # A file that builds what it tests runs all the same.
+  POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/transcripts.bats" >"$report" 2>&1 || { cat "$report"; return 1; }
 }

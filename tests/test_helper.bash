@@ -11,6 +11,9 @@
 #                        its standard output on a terminal
 #   POINTERS_STATIC      1 for the self-contained build
 #   POINTERS_PACKED_RELOCATIONS 1 where that build packs its relocations
+#   POINTERS_STATIC_CXX_LIBRARY 1 where the C++ library and the compiler's
+#                        support library are linked into the executable, 0
+#                        where the compiler had no static ones to link
 #   POINTERS_SANITIZE    1 for the sanitizer build
 #   POINTERS_BUILD_TYPE  CMAKE_BUILD_TYPE, Release or Debug
 #   POINTERS_SOURCE_DIR  the checkout the build was made from
@@ -18,17 +21,41 @@
 #   POINTERS_CXX_ID      CMake's name for it: GNU or Clang
 #   POINTERS_CXX_LIBRARY the C++ library it links: libstdc++ or libc++
 #   POINTERS_PRESET      the preset the build was configured with, if any
+#   POINTERS_SOURCE_TESTS the files, by name, that build what they test from
+#                        the source, and so can run before the build is built
 #   CMAKE_COMMAND        the cmake that made it
 # shellcheck disable=SC2034 # the variables set here are read by the .bats files
 
-POINTERS_BINARY_DIR=${POINTERS_BINARY_DIR:-$BATS_TEST_DIRNAME/../build}
-if [[ ! -r $POINTERS_BINARY_DIR/test_settings ]]; then
-  echo "no build to test in $POINTERS_BINARY_DIR: build one with the README's test command first, or set POINTERS_BINARY_DIR" >&2
+# Ends the file before any of its cases run, saying why in the one line $1,
+# which bats shows first in the file's report: what is written to descriptor
+# 3 goes straight into it, where a line that starts with "# " is a comment.
+refuse_to_run() {
+  { printf '# %s\n' "$1" >&3; } 2>/dev/null || printf '%s\n' "$1" >&2
   exit 1
+}
+
+POINTERS_BINARY_DIR=${POINTERS_BINARY_DIR:-${BATS_TEST_DIRNAME%/*}/build}
+if [[ ! -r $POINTERS_BINARY_DIR/test_settings ]]; then
+  refuse_to_run "no build to test in $POINTERS_BINARY_DIR: build one with the README's test command first, or set POINTERS_BINARY_DIR"
 fi
 while IFS='=' read -r name value; do
   printf -v "$name" %s "$value"
 done <"$POINTERS_BINARY_DIR/test_settings"
+
+# Configuring writes the settings, building makes the programs. A file that
+# tests them, as all do but those that build what they test, refuses to run
+# before they are built, where each of its cases would fail, most for
+# reasons that send a reader looking in the wrong place.
+refuse_to_run_unbuilt() {
+  local file=${BATS_TEST_FILENAME##*/} program
+  [[ " $POINTERS_SOURCE_TESTS " != *" ${file%.bats} "* ]] || return 0
+  for program in "$POINTERS" "$ON_TERMINAL"; do
+    [[ -x $program ]] ||
+      refuse_to_run "$program is not built yet: run cmake --build $(printf %q "$POINTERS_BINARY_DIR") first"
+  done
+}
+refuse_to_run_unbuilt
+
 README=$POINTERS_SOURCE_DIR/README.md
 
 # stdbuf sets how standard output is buffered through a library it has the
