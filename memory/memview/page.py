@@ -14,7 +14,10 @@ def page(records, pictures, source_name, source_lines):
     data = {"records": records, "pictures": pictures, "source": source_name,
             "lines": source_lines}
     body = json.dumps(data, ensure_ascii=False).replace("</", "<\\/")
-    return ("<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
+    return ("<!DOCTYPE html>\n"
+            "<!-- SPDX-FileCopyrightText: 2026 The pointers authors -->\n"
+            "<!-- SPDX-License-Identifier: CC0-1.0 -->\n"
+            "<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
             "<title>%s</title></head>\n<body>\n<script type=\"application/json\" id=\"run\">"
             "%s</script>\n</body>\n</html>\n" % (html.escape(source_name), body))
 

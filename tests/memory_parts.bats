@@ -1,0 +1,31 @@
+#!/usr/bin/env bats
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+# The parts of the memory view that need no gdb, each module's own tests in
+# memory/tests/, run under plain python3 as any Python runs them: what a
+# record holds, what a pointer points at, the pictures, the table, the
+# page and the comparison.
+
+load test_helper
+
+setup() {
+  command -v python3 >/dev/null || skip "python3 is not installed"
+}
+
+# Runs the unittest module memory/tests/$1.py.
+unit_tests() {
+  (cd "$POINTERS_SOURCE_DIR/memory" && python3 -B -m unittest "tests.$1" 2>&1)
+}
+
+@test "records: values, statements, what a pointer points at, and the stops of captured runs" {
+  unit_tests test_model
+}
+
+@test "pictures and tables: what each view and each table line shows of a record" {
+  unit_tests test_drawing
+}
+
+@test "comparison: a run against its pictures, and memcheck's word on the marks" {
+  unit_tests test_compare
+}
