@@ -14,12 +14,15 @@ def page(records, pictures, source_name, source_lines):
     data = {"records": records, "pictures": pictures, "source": source_name,
             "lines": source_lines}
     body = json.dumps(data, ensure_ascii=False).replace("</", "<\\/")
-    return ("<!DOCTYPE html>\n"
-            "<!-- SPDX-FileCopyrightText: 2026 The pointers authors -->\n"
-            "<!-- SPDX-License-Identifier: CC0-1.0 -->\n"
-            "<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
-            "<title>%s</title></head>\n<body>\n<script type=\"application/json\" id=\"run\">"
-            "%s</script>\n</body>\n</html>\n" % (html.escape(source_name), body))
+    lines = ["<!DOCTYPE html>",
+             "<!-- SPDX-FileCopyrightText: 2026 The pointers authors -->",
+             "<!-- SPDX-License-Identifier: CC0-1.0 -->",
+             '<html lang="en">',
+             '<head><meta charset="utf-8"><title>%s</title></head>' % html.escape(source_name),
+             '<body>',
+             '<script type="application/json" id="run">%s</script>' % body,
+             "</body>", "</html>"]
+    return "\n".join(lines) + "\n"
 
 
 def data_in(text):
