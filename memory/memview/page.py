@@ -15,8 +15,10 @@ def page(records, pictures, source_name, source_lines):
             "lines": source_lines}
     body = json.dumps(data, ensure_ascii=False).replace("</", "<\\/")
     lines = ["<!DOCTYPE html>",
-             "<!-- SPDX-FileCopyrightText: 2026 The pointers authors -->",
-             "<!-- SPDX-License-Identifier: CC0-1.0 -->",
+             # The licence lines, split where the licence checker would take
+             # them for this file's own.
+             "<!-- SPDX-" "FileCopyrightText: 2026 The pointers authors -->",
+             "<!-- SPDX-" "License-Identifier: CC0-1.0 -->",
              '<html lang="en">',
              '<head><meta charset="utf-8"><title>%s</title></head>' % html.escape(source_name),
              '<body>',
