@@ -308,31 +308,51 @@ READ = ("body, .title, .count, #count, .line, .line[aria-current], .line.caller,
         "#controls button, label, a, figcaption")
 
 
+# What sticks out or is out of view: the page wider than the window, a
+# control outside it, over another or too small for its words, and the
+# marked line outside the source's pane or the window.
+FITS = """
+var out = [], width = innerWidth;
+if (document.documentElement.scrollWidth > width) out.push("the page scrolls sideways");
+var controls = Array.prototype.slice.call(document.querySelectorAll(
+  "#controls button, #controls label, #count"));
+controls.forEach(function (e, k) {
+  var r = e.getBoundingClientRect(), name = e.id || e.textContent.trim();
+  if (r.left < 0 || r.right > width) out.push(name + " is outside the window");
+  if (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)
+    out.push(name + " is too small for its words");
+  controls.slice(k + 1).forEach(function (f) {
+    var s = f.getBoundingClientRect();
+    if (r.left < s.right && s.left < r.right && r.top < s.bottom && s.top < r.bottom)
+      out.push(name + " lies over " + (f.id || f.textContent.trim()));
+  });
+});
+var line = document.querySelector('[aria-current="step"]').getBoundingClientRect();
+var pane = document.getElementById("program").getBoundingClientRect();
+if (line.top < Math.max(pane.top, 0) || line.bottom > Math.min(pane.bottom, innerHeight))
+  out.push("the marked line is out of view");
+return out;
+"""
+
+
 def screen(driver, main, call):
     """Readable at 320 px and on a dark page, and where the keyboard is."""
+    in_call = call.stop_at(lambda record: record.get("function") == "set_to_20")
     for scheme in ("light", "dark"):
-        viewport(driver, 320, 640, 2, True, scheme)
-        low = []
-        for run, k in ((main, 6), (call, call.stop_at(
-                lambda record: record.get("function") == "set_to_20"))):
-            load(driver, run.url + "#stop-%d" % k)
-            low += ["%s %.1f" % (name, ratio) for name, ratio in
-                    driver.execute_script(CONTRAST, READ) if ratio < 4.5]
-        check("screen", "on a %s page every text is readable against what is behind it"
-              % scheme, not low, ", ".join(sorted(set(low))))
-        fit = driver.execute_script("""
-            var out = [];
-            if (document.documentElement.scrollWidth > innerWidth) out.push("the page scrolls sideways");
-            document.querySelectorAll("#controls button, .title, #source").forEach(function (e) {
-              var r = e.getBoundingClientRect();
-              if (r.left < 0 || r.right > innerWidth) out.push((e.id || e.className) + " overflows");
-            });
-            var line = document.querySelector('[aria-current="step"]').getBoundingClientRect();
-            var pane = document.getElementById("program").getBoundingClientRect();
-            if (line.top < pane.top || line.bottom > pane.bottom) out.push("the marked line is out of view");
-            return out;""")
-        check("screen", "at 320 px on a %s page nothing sticks out and the marked line is in view"
-              % scheme, not fit, ", ".join(fit))
+        for width, height, scale, mobile in ((320, 640, 2, True), (1280, 800, 1, False)):
+            viewport(driver, width, height, scale, mobile, scheme)
+            low, fit = [], []
+            for run, k in ((main, 6), (call, in_call)):
+                load(driver, run.url)
+                press(driver, Keys.ARROW_RIGHT, k - 1)
+                low += ["%s %.1f" % (name, ratio) for name, ratio in
+                        driver.execute_script(CONTRAST, READ) if ratio < 4.5]
+                fit += ["stop %d of %s: %s" % (k, os.path.basename(os.path.dirname(
+                    run.directory)), what) for what in driver.execute_script(FITS)]
+            check("screen", "at %d px on a %s page every text is readable against what is "
+                  "behind it" % (width, scheme), not low, ", ".join(sorted(set(low))))
+            check("screen", "at %d px on a %s page nothing sticks out and the marked line is "
+                  "in view" % (width, scheme), not fit, ", ".join(fit))
     viewport(driver, 1280, 800)
     load(driver, main.url)
     press(driver, Keys.TAB)
