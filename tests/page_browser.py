@@ -98,6 +98,8 @@ return {
   title: stop && stop.querySelector(".title").innerText,
   current: Array.prototype.map.call(document.querySelectorAll('[aria-current="step"]'),
     function (line) { return [line.getAttribute("data-n"), line.textContent]; }),
+  mark: Array.prototype.map.call(document.querySelectorAll('[aria-current="step"]'),
+    function (line) { return getComputedStyle(line, "::after").content; }).join(" "),
   callers: Array.prototype.map.call(document.querySelectorAll(".line.caller"),
     function (line) { return line.getAttribute("data-n"); }),
   picture: img && visible(img) ? img.getAttribute("src") : null,
@@ -161,6 +163,10 @@ def shows(driver, run, k, group, how):
         "output": run.printed[k - 1],
         "hash": "#stop-%d" % k,
     }
+    # The words beside the marked line say whether it has run.
+    said = {"after": "just ran", "before": "runs next"}.get(record["where"])
+    if said and said not in seen["mark"]:
+        expected["mark"] = "... %s" % said
     wrong = ["%s is %r, not %r" % (key, seen.get(key), value)
              for key, value in expected.items() if seen.get(key) != value]
     if not wrong and run.record(seen["picture"]).get("title") != seen["title"]:
@@ -329,8 +335,12 @@ controls.forEach(function (e, k) {
 });
 var line = document.querySelector('[aria-current="step"]').getBoundingClientRect();
 var pane = document.getElementById("program").getBoundingClientRect();
-if (line.top < Math.max(pane.top, 0) || line.bottom > Math.min(pane.bottom, innerHeight))
-  out.push("the marked line is out of view");
+var top = Math.max(pane.top, 0), bottom = Math.min(pane.bottom, innerHeight);
+if (line.top < top || line.bottom > bottom) out.push("the marked line is out of view");
+var caller = document.querySelector(".line.caller");
+var call = caller && caller.getBoundingClientRect();
+if (call && Math.max(line.bottom, call.bottom) - Math.min(line.top, call.top) < bottom - top &&
+    (call.top < top || call.bottom > bottom)) out.push("the line that called is out of view");
 return out;
 """
 
@@ -343,12 +353,18 @@ def screen(driver, main, call):
             viewport(driver, width, height, scale, mobile, scheme)
             low, fit = [], []
             for run, k in ((main, 6), (call, in_call)):
-                load(driver, run.url)
-                press(driver, Keys.ARROW_RIGHT, k - 1)
-                low += ["%s %.1f" % (name, ratio) for name, ratio in
-                        driver.execute_script(CONTRAST, READ) if ratio < 4.5]
-                fit += ["stop %d of %s: %s" % (k, os.path.basename(os.path.dirname(
-                    run.directory)), what) for what in driver.execute_script(FITS)]
+                # Stepped to, and opened at by its address, as each scrolls the source.
+                for how in ("stepped to", "opened at"):
+                    if how == "stepped to":
+                        load(driver, run.url)
+                        press(driver, Keys.ARROW_RIGHT, k - 1)
+                    else:
+                        load(driver, run.url + "#stop-%d" % k)
+                    low += ["%s %.1f" % (name, ratio) for name, ratio in
+                            driver.execute_script(CONTRAST, READ) if ratio < 4.5]
+                    fit += ["%s stop %d of %s: %s" % (how, k, os.path.basename(
+                        os.path.dirname(run.directory)), what)
+                        for what in driver.execute_script(FITS)]
             check("screen", "at %d px on a %s page every text is readable against what is "
                   "behind it" % (width, scheme), not low, ", ".join(sorted(set(low))))
             check("screen", "at %d px on a %s page nothing sticks out and the marked line is "

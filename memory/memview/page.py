@@ -54,8 +54,10 @@ a { color: var(--focus); }
   text-align: right; color: var(--faint); }
 .line[aria-current="step"] { background: var(--mark); border-left-color: var(--mark-edge);
   font-weight: bold; }
+.line[aria-current="step"]::after { content: "  \\2190  " attr(data-mark); font-style: italic;
+  font-weight: normal; }
 .line.caller { background: var(--caller); }
-.line.caller::after { content: "  \\2190 called from here"; color: var(--faint);
+.line.caller::after { content: "  \\2190  called from here"; color: var(--faint);
   font-style: italic; font-weight: normal; }
 #stops { list-style: none; margin: 0; padding: 0; }
 #stops > li { margin: 16px 0; padding: 12px; border: 1px solid var(--rule);
@@ -76,7 +78,7 @@ output:empty::before { content: "nothing yet"; color: var(--faint); font-style: 
   color: var(--text); background: var(--pane); border: 1px solid var(--faint);
   border-radius: 6px; cursor: pointer; }
 #controls button[aria-disabled="true"] { opacity: 0.45; cursor: default; }
-#controls label { white-space: nowrap; }
+#controls label { display: inline-flex; gap: 6px; align-items: center; }
 .said { position: absolute; width: 1px; height: 1px; overflow: hidden;
   clip-path: inset(50%); white-space: nowrap; }
 .stepping #stops > li { margin: 0; padding: 0; border: 0; }
@@ -99,7 +101,7 @@ output:empty::before { content: "nothing yet"; color: var(--faint); font-style: 
   .line::before { width: 2.2em; }
   #controls { gap: 6px 4px; }
   #controls button { padding: 4px 6px; min-width: 0; font-size: 15px; }
-  .keys { display: none; } }
+  .keys, .wide-only { display: none; } }
 """
 
 SCRIPT = """
@@ -139,13 +141,23 @@ SCRIPT = """
     img.onload = fits;
     fits();
   }
-  // Scrolls the source, where it scrolls, to put the stop's line in view.
+  // Scrolls the source, where it scrolls, to put the stop's line in view,
+  // and the line that called its function with it where both fit.
   function reveal() {
     var line = document.querySelector(".line[aria-current]");
-    var top = line && line.getBoundingClientRect().top - program.getBoundingClientRect().top;
-    if (line && program.scrollHeight > program.clientHeight &&
-        (top < 0 || top + line.offsetHeight > program.clientHeight)) {
-      program.scrollTop += top - program.clientHeight / 3;
+    if (!line || program.scrollHeight <= program.clientHeight) return;
+    var pane = program.getBoundingClientRect(), mark = line.getBoundingClientRect();
+    var top = mark.top, bottom = mark.bottom;
+    var caller = document.querySelector(".line.caller");
+    if (caller) {
+      var call = caller.getBoundingClientRect();
+      if (Math.max(bottom, call.bottom) - Math.min(top, call.top) < pane.height) {
+        top = Math.min(top, call.top);
+        bottom = Math.max(bottom, call.bottom);
+      }
+    }
+    if (top < pane.top || bottom > pane.bottom) {
+      program.scrollTop += (top + bottom) / 2 - (pane.top + pane.bottom) / 2;
     }
   }
   // Says so under a picture wider than the screen, which scrolls sideways.
@@ -163,12 +175,15 @@ SCRIPT = """
     marked(".line[aria-current]", function (line) { line.removeAttribute("aria-current"); });
     marked(".line.caller", function (line) { line.classList.remove("caller"); });
     var line = document.getElementById("line-" + stop.getAttribute("data-line"));
-    if (line) line.setAttribute("aria-current", "step");
-    reveal();
+    if (line) {
+      line.setAttribute("aria-current", "step");
+      line.setAttribute("data-mark", marks[stop.getAttribute("data-where")] || "");
+    }
     (stop.getAttribute("data-callers") || "").split(" ").forEach(function (n) {
       var caller = document.getElementById("line-" + n);
       if (caller && caller !== line) caller.classList.add("caller");
     });
+    reveal();
     buttons.first.setAttribute("aria-disabled", at === 0);
     buttons.back.setAttribute("aria-disabled", at === 0);
     buttons.forward.setAttribute("aria-disabled", at === stops.length - 1);
@@ -186,6 +201,7 @@ SCRIPT = """
     first: function () { return 0; }, back: function () { return at - 1; },
     forward: function () { return at + 1; }, last: function () { return stops.length - 1; }
   };
+  var marks = { before: "runs next", after: "just ran", end: "the run ended here" };
   var keys = { ArrowLeft: "back", ArrowRight: "forward", Home: "first", End: "last" };
   Object.keys(moves).forEach(function (id) {
     buttons[id].addEventListener("click", function () { show(moves[id]()); });
@@ -246,7 +262,7 @@ def callers(record, line):
 def stop_item(number, count, record, pair, printed, source_name, source_lines):
     values_name, bytes_name = pair
     line = in_source(record, source_name, source_lines)
-    attributes = ' id="stop-%d"' % number
+    attributes = ' id="stop-%d" data-where="%s"' % (number, escape(record.get("where", "")))
     if line is not None:
         attributes += ' data-line="%d"' % line
         called = [n for n in callers(record, line) if n <= len(source_lines)]
@@ -270,7 +286,7 @@ def stop_item(number, count, record, pair, printed, source_name, source_lines):
         '<span class="plain"> \u00b7 <a href="%s">the same stop as bytes</a></span>'
         "</figcaption>" % (escape(values_name), escape(bytes_name)),
         "</figure>",
-        '<p id="printed-%d">What the program has printed so far:</p>' % number,
+        '<p id="printed-%d">What has come out of the program so far:</p>' % number,
         '<output aria-labelledby="printed-%d">%s</output>' % (number, escape(printed)),
         "</li>"] if part)
 
@@ -303,8 +319,9 @@ def page(records, pictures, source_name, source_lines):
         "<body>",
         "<header>",
         "<h1>%s: memory, stop by stop</h1>" % escape(source_name),
-        "<p>Memory at each of the %d stop%s of a run of %s%s.</p>"
-        % (count, "" if count == 1 else "s", escape(source_name), escape(built)),
+        "<p>A run of %s%s, paused at %d stop%s. The picture shows what memory held at each; "
+        "the source marks the line that just ran, or the one that runs next.</p>"
+        % (escape(source_name), escape(built), count, "" if count == 1 else "s"),
         "</header>",
         '<div id="controls" hidden>',
         '<button type="button" id="first" aria-keyshortcuts="Home">\u00ab First</button>',
@@ -313,7 +330,8 @@ def page(records, pictures, source_name, source_lines):
         '\u203a</button>',
         '<button type="button" id="last" aria-keyshortcuts="End">Last \u00bb</button>',
         '<span id="count"></span>',
-        '<label><input type="checkbox" id="bytes"> show the bytes</label>',
+        '<label><input type="checkbox" id="bytes"> <span>show the bytes<span class="wide-only">, '
+        'not boxes and arrows</span></span></label>',
         '<span class="faint keys">Keys: \u2190 \u2192 Home End</span>',
         '<p id="said" class="said" aria-live="polite"></p>',
         "</div>",
