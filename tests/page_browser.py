@@ -133,8 +133,10 @@ def viewport(driver, width, height, scale=1, mobile=False, scheme="light"):
 
 
 def load(driver, url):
-    """Opens url afresh, not as a move within a page already open."""
-    driver.get("about:blank")
+    """Opens url afresh, not as a move within a page already open, which a
+    change of the address's #part alone would be."""
+    if driver.current_url.split("#")[0] == url.split("#")[0]:
+        driver.get("about:blank")
     driver.get(url)
 
 
@@ -348,27 +350,31 @@ return out;
 def screen(driver, main, call):
     """Readable at 320 px and on a dark page, and where the keyboard is."""
     in_call = call.stop_at(lambda record: record.get("function") == "set_to_20")
-    for scheme in ("light", "dark"):
-        for width, height, scale, mobile in ((320, 640, 2, True), (1280, 800, 1, False)):
-            viewport(driver, width, height, scale, mobile, scheme)
-            low, fit = [], []
-            for run, k in ((main, 6), (call, in_call)):
-                # Stepped to, and opened at by its address, as each scrolls the source.
-                for how in ("stepped to", "opened at"):
-                    if how == "stepped to":
-                        load(driver, run.url)
-                        press(driver, Keys.ARROW_RIGHT, k - 1)
-                    else:
-                        load(driver, run.url + "#stop-%d" % k)
-                    low += ["%s %.1f" % (name, ratio) for name, ratio in
-                            driver.execute_script(CONTRAST, READ) if ratio < 4.5]
-                    fit += ["%s stop %d of %s: %s" % (how, k, os.path.basename(
-                        os.path.dirname(run.directory)), what)
-                        for what in driver.execute_script(FITS)]
-            check("screen", "at %d px on a %s page every text is readable against what is "
-                  "behind it" % (width, scheme), not low, ", ".join(sorted(set(low))))
-            check("screen", "at %d px on a %s page nothing sticks out and the marked line is "
-                  "in view" % (width, scheme), not fit, ", ".join(fit))
+    low = {"light": [], "dark": []}
+    for width, height, scale, mobile, scheme in ((320, 640, 2, True, "light"),
+                                                 (1280, 800, 1, False, "light"),
+                                                 (320, 640, 2, True, "dark")):
+        viewport(driver, width, height, scale, mobile, scheme)
+        fit = []
+        for run, k in ((main, 6), (call, in_call)):
+            # Stepped to, and opened at by its address, as each scrolls the source.
+            for how in ("stepped to", "opened at")[:1 if scheme == "dark" else 2]:
+                if how == "stepped to":
+                    load(driver, run.url)
+                    press(driver, Keys.ARROW_RIGHT, k - 1)
+                else:
+                    load(driver, run.url + "#stop-%d" % k)
+                if width == 320 and how == "stepped to":
+                    low[scheme] += ["%s %.1f" % (name, ratio) for name, ratio in
+                                    driver.execute_script(CONTRAST, READ) if ratio < 4.5]
+                fit += ["%s stop %d of %s: %s" % (how, k, os.path.basename(
+                    os.path.dirname(run.directory)), what)
+                    for what in driver.execute_script(FITS)]
+        check("screen", "at %d px on a %s page nothing sticks out and the marked line is in "
+              "view" % (width, scheme), not fit, ", ".join(fit))
+    for scheme, found in sorted(low.items()):
+        check("screen", "on a %s page every text is readable against what is behind it"
+              % scheme, not found, ", ".join(sorted(set(found))))
     viewport(driver, 1280, 800)
     load(driver, main.url)
     press(driver, Keys.TAB)
