@@ -82,7 +82,8 @@ output:empty::before { content: "nothing yet"; color: var(--faint); font-style: 
 .said { position: absolute; width: 1px; height: 1px; overflow: hidden;
   clip-path: inset(50%); white-space: nowrap; }
 .stepping #stops > li { margin: 0; padding: 0; border: 0; }
-.stepping #stops > li:not(.current), .stepping .plain { display: none; }
+.stepping #stops > li:not(.current), .stepping .plain, html:not(.stepping) .stepping-only {
+  display: none; }
 .stepping #controls { position: sticky; top: 0; z-index: 1; }
 .stepping #layout { display: grid; gap: 12px 20px; grid-template-columns: minmax(0, 1fr); }
 .stepping #program { max-height: 12.5em; overflow-y: auto; }
@@ -319,8 +320,9 @@ def page(records, pictures, source_name, source_lines):
         "<body>",
         "<header>",
         "<h1>%s: memory, stop by stop</h1>" % escape(source_name),
-        "<p>A run of %s%s, paused at %d stop%s. The picture shows what memory held at each; "
-        "the source marks the line that just ran, or the one that runs next.</p>"
+        "<p>A run of %s%s, paused at %d stop%s. Each stop's picture shows the program's "
+        "objects in memory at that moment<span class=\"stepping-only\">; the source marks the "
+        "line that just ran, or the one that runs next</span>.</p>"
         % (escape(source_name), escape(built), count, "" if count == 1 else "s"),
         "</header>",
         '<div id="controls" hidden>',
