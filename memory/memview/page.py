@@ -64,8 +64,9 @@ a { color: var(--focus); }
   border-radius: 6px; }
 .count { color: var(--faint); margin: 0 0 2px; }
 .title { font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace; }
-figure { margin: 0 0 8px; overflow-x: auto; }
-figure img { display: block; max-width: none; }
+figure { margin: 0 0 8px; }
+.scroll { overflow-x: auto; }
+.scroll img { display: block; max-width: none; }
 figcaption { font-size: 0.9rem; }
 output { display: block; min-height: 1.6em; margin: 2px 0 0; padding: 4px 8px;
   white-space: pre-wrap; background: var(--pane); border: 1px solid var(--rule);
@@ -164,7 +165,8 @@ SCRIPT = """
   // Says so under a picture wider than the screen, which scrolls sideways.
   function fits() {
     var figure = at >= 0 && stops[at].querySelector("figure");
-    if (figure) figure.classList.toggle("wide", figure.scrollWidth > figure.clientWidth);
+    var scroll = figure && figure.querySelector(".scroll");
+    if (scroll) figure.classList.toggle("wide", scroll.scrollWidth > scroll.clientWidth);
   }
   function show(k) {
     k = Math.max(0, Math.min(stops.length - 1, k));
@@ -280,7 +282,7 @@ def stop_item(number, count, record, pair, printed, source_name, source_lines):
         '<h2 class="title">%s</h2>' % escape(record.get("title", "")),
         elsewhere,
         "<figure>",
-        '<img src="%s" data-bytes="%s" alt="%s" loading="lazy">'
+        '<div class="scroll"><img src="%s" data-bytes="%s" alt="%s" loading="lazy"></div>'
         % (escape(values_name), escape(bytes_name), escape(said)),
         '<figcaption><span class="sideways">Wider than the screen: scroll it sideways. </span>'
         '<a class="alone" href="%s">this picture on its own</a>'
