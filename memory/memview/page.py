@@ -5,7 +5,7 @@
 
 One file, opened from disk, that fetches nothing but the pictures beside it.
 Without JavaScript it is the source and then a list of the stops, each with
-its title, its picture and what the program had printed by then. Its script
+its title, its picture and what had come out of the program by then. Its script
 turns that list into a stepper: one stop at a time, with the line of the
 stop marked in the source (aria-current="step"), buttons and keys to move,
 the stop's number in the address (#stop-6), and a switch to the bytes
@@ -15,8 +15,8 @@ The page is drawn from the records, the pictures' names and the source
 alone, and carries them as JSON, so that data_in() reads back exactly what
 page() drew it from and a page can be checked against its pictures."""
 
-import hashlib
 import base64
+import hashlib
 import html
 import json
 import os
