@@ -29,3 +29,7 @@ unit_tests() {
 @test "comparison: a run against its pictures, and memcheck's word on the marks" {
   unit_tests test_compare
 }
+
+@test "page: the step-through page as its records and source make it" {
+  unit_tests test_page
+}

@@ -1253,6 +1253,16 @@ def value_text(value):
     return re.sub(r"\s+", " ", text)
 
 
+def environment(shown):
+    """NAME -> VALUE from what show environment prints."""
+    found = {}
+    for line in (shown or "").split("\n"):
+        if "=" in line:
+            name, value = line.split("=", 1)
+            found[name] = value
+    return found
+
+
 def start_thread(target):
     """Starts a thread with every signal blocked in it, as gdb's own are:
     a SIGCHLD delivered to it instead of to gdb would leave gdb waiting for
@@ -1380,7 +1390,6 @@ class Session:
         # The program is started by a shell, which sends its output to a file:
         # a POSIX one, whatever the reader's login shell. The program's own
         # environment keeps the reader's: gdb took it when it started.
-        self.shell = os.environ.get("SHELL")
         os.environ["SHELL"] = "/bin/sh"
         self.program = Program()
         self.source = Source()
@@ -1459,11 +1468,17 @@ class Session:
         text = self.quietly("add-inferior -exec %s" % shlex.quote(self.program.executable))
         match = re.search(r"inferior (\d+)", text or "")
         number = int(match.group(1)) if match else max(i.num for i in gdb.inferiors())
+        first = environment(self.quietly("show environment"))
         self.quietly("inferior %d" % number)
-        if self.shell is None:
-            self.quietly("unset environment SHELL")
-        else:
-            self.quietly("set environment SHELL %s" % self.shell)
+        second = environment(self.quietly("show environment"))
+        # gdb takes each inferior's environment from its own as it is then,
+        # and since the first was made, the view has set SHELL and gdb's
+        # Python LC_CTYPE where the reader had none.
+        for name in sorted(set(second) - set(first)):
+            self.quietly("unset environment %s" % name)
+        for name, value in sorted(first.items()):
+            if second.get(name) != value:
+                self.quietly("set environment %s %s" % (name, value))
         self.quietly("inferior 1")
         return number
 

@@ -83,11 +83,13 @@ def drawn(record, view):
         return None
 
 
-def pictures_at(path):
-    """The pictures at path, a picture or a directory of them, and the page
+def pictures_at(path, any_name=False):
+    """The pictures at path, a picture or a directory of the pictures of a
+    run (or with any_name, of any pictures of the view's), and the page
     there, if any."""
     if os.path.isdir(path):
-        found = sorted(name for name in os.listdir(path) if PICTURE.match(name))
+        found = sorted(name for name in os.listdir(path)
+                       if PICTURE.match(name) or any_name and name.endswith(".svg"))
         pictures = [os.path.join(path, name) for name in found]
         page_path = os.path.join(path, PAGE)
         return pictures, page_path if os.path.exists(page_path) else None
@@ -99,7 +101,7 @@ def pictures_at(path):
 def redraw(path):
     """Draws each picture at path, and the page, again from the records
     they hold; says how many."""
-    pictures, page_path = pictures_at(path)
+    pictures, page_path = pictures_at(path, any_name=True)
     for picture in pictures:
         record, view = record_in(read(picture))
         text = drawn(record, view) if record is not None else None

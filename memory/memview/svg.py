@@ -78,6 +78,8 @@ LEGEND = {
     "leaked": ("leaked", "leaked (thick yellow border): no pointer reaches it any more, so "
                          "the program can no longer free it"),
     "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
+    "arrow": ("arrow", "arrow: a pointer, from the object that holds the address to the "
+                       "object at that address"),
     "changed": ("new", "yellow: what the statement changed"),
     "null": (None, "nullptr: a null pointer, which points at no object"),
     "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
@@ -259,7 +261,7 @@ def sample(css, x, y, out):
     if css is None:
         out.append('  <path d="M %d %d H %d M %d %d V %d" class="stub"/>'
                    % (x + 2, y + 6, x + 20, x + 20, y, y + 12))
-    elif css in ("dangling", "followed"):
+    elif css in ("dangling", "followed", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
     elif css == "new":
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="new"/>' % (x, y))
@@ -300,6 +302,8 @@ def state_marks(record):
                         marks.add("null")
                     if target.get("dangling"):
                         marks.add("dangling")
+                    elif target["kind"] == "object":
+                        marks.add("arrow")
     if record.get("followed"):
         marks.add("followed")
     return marks
@@ -624,7 +628,8 @@ SKIP_ROW = 22
 def bytes_view(record):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
-    marks = set(mark for mark in state_marks(record) if mark not in ("followed",))
+    marks = set(mark for mark in state_marks(record)
+                if mark not in ("followed", "arrow", "dangling"))
     marks.add("unused")
     lines = title_lines(record)
     y = 70 + 18 * len(lines)
