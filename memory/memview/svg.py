@@ -655,7 +655,8 @@ def bytes_view(record):
             explained = first_pointer(region)
     explain = []
     if explained is not None:
-        explain = pointer_bytes_lines(explained)
+        for line in pointer_bytes_lines(explained):
+            explain.extend(wrap(line, int((width - 2 * MARGIN) / 6.9)))
     legend_top = y + 10 + 18 * len(explain)
     end_y = legend(marks, legend_top + 10, width, [])
     height = int(footer(record, end_y + 4, []) + 10)

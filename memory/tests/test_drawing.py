@@ -71,9 +71,9 @@ class Pictures(unittest.TestCase):
         ptr1 = by_name(record, "ptr1")
         data = ptr1["chunks"][0][1].split()
         backwards = " ".join(reversed(data))
-        picture = svg.bytes_view(record)
+        notes = " ".join(re.findall(r'class="note">([^<]*)</text>', svg.bytes_view(record)))
         self.assertIn("read from the highest address down, %s, are the address it holds, %s"
-                      % (backwards, ptr1["parts"][0]["value"]), picture)
+                      % (backwards, ptr1["parts"][0]["value"]), notes)
 
     def test_a_picture_of_a_record_changed_is_not_the_picture_it_carries(self):
         record = stop(records_of("pointers"), "after line 24: int *ptr3 = &i;")
