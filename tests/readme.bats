@@ -4,9 +4,11 @@
 
 # The README as a newcomer follows it, in a copy of the checkout made a git
 # repository, as a clone is: its first command builds and runs the program;
-# the debug build and its pictures, the debugger tour, each edit to try and
-# the machine code give what the README shows; its pictures are the
-# program's; the code it quotes is main.cpp's; and its links lead somewhere.
+# the debug build draws the pictures the README shows, each under its
+# statement, each with the alt text the picture gives itself and the words
+# above it true of it; the tour typed at gdb's prompt, each edit to try and
+# what is said for the curious give what the README shows; the code it
+# quotes is main.cpp's; and its links lead somewhere.
 
 load test_helper
 
@@ -46,7 +48,7 @@ readme_section() {
     /^```/ { if (in_block) { print "X"; in_block = 0 } else { print "B " substr($0, 4); in_block = 1 }; next }
     in_block { print "L " $0; next }
     /^### / { print "E " substr($0, 5) }
-    /^!\[.*\]\(doc\/memory\/.*\)$/ { sub(/^.*\]\(/, ""); sub(/\)$/, ""); print "I " $0 }' "$README"
+    /^!\[.*\]\(doc\/memory\/.*\.svg\)$/ { sub(/^.*\]\(/, ""); sub(/\)$/, ""); print "I " $0 }' "$README"
 }
 
 # The major version of the compiler $1, and the one the README's section $2
@@ -96,7 +98,20 @@ run_block() {
   ((!left_off)) || return 0
 
   if [[ $language == sh ]]; then
-    (cd "$copy" && without_install "$block" | bash) >>"$BATS_TEST_TMPDIR/sh.log" 2>&1 || true
+    # Each command line must succeed, unless the command it ends with is one
+    # whose outcome a console block of the same edit shows.
+    local line last
+    while IFS= read -r line; do
+      if ! (cd "$copy" && bash -c "$line") >>"$BATS_TEST_TMPDIR/sh.log" 2>&1; then
+        last=${line##*&& }
+        last=${last%%; *}
+        if ! grep -qxF -- "\$ $last" "$BATS_TEST_TMPDIR/console-commands"; then
+          printf '%s: the command failed, and no console block of it shows how:\n%s\n' "$edit" "$line"
+          tail -n 20 "$BATS_TEST_TMPDIR/sh.log"
+          return 1
+        fi
+      fi
+    done < <(without_install "$block")
   elif [[ $language == console ]]; then
     ! grep -q '^\$ cmake --build' "$block" || touch "$copy/main.cpp"
     local compiler=g++
@@ -118,6 +133,18 @@ run_block() {
   fi
 }
 
+# Writes the commands of the console blocks of the README's section $1 that
+# come under its heading "### $2" (before any, if $2 is empty), each "$ ...",
+# into $BATS_TEST_TMPDIR/console-commands.
+console_commands() {
+  readme_section "$1" | awk -v edit="$2" '
+    /^E / { inside = (substr($0, 3) == edit); seen_heading = 1; next }
+    /^B console$/ { in_block = 1; next }
+    /^X$/ { in_block = 0; next }
+    (edit == "" ? !seen_heading : inside) && in_block && /^L \$ / { print substr($0, 3) }' \
+    >"$BATS_TEST_TMPDIR/console-commands"
+}
+
 sanitizers_work() {
   echo 'int main() {}' | c++ -fsanitize=address,undefined -x c++ -o /dev/null - 2>/dev/null
 }
@@ -130,12 +157,14 @@ run_section() {
   declare -A versions=([g++]=$(readme_version g++ "$1") [clang++]=$(readme_version clang++ "$1"))
   not_run=()
   put_main_back
+  console_commands "$1" ""
   while IFS= read -r record; do
     kind=${record%% *} text=${record#? }
     case $kind in
       E)
         edit=$text left_off=0
         put_main_back
+        console_commands "$1" "$edit"
         ;;
       B) language=$text && : >"$block" ;;
       L) printf '%s\n' "$text" >>"$block" ;;
@@ -178,28 +207,30 @@ run_section() {
   [[ $printed$'\n' == "$expected_output" ]] || { cat "$BATS_TEST_TMPDIR/first"; return 1; }
 }
 
-@test "the debug build's command builds a debug build and draws a picture of each stop, and the tour prints what the README shows" {
+@test "the debug build's command draws each stop twice, as the README shows them, and a page to step through them" {
   [[ -x $copy/build/pointers ]] || skip "the first command did not build the program"
   run_section "Watch the memory change"
   [[ -x $copy/build-debug/pointers ]] || { echo "the command built no build-debug/pointers"; return 1; }
   local drawn committed
   drawn=$(find "$copy/build-debug/memory" -maxdepth 1 -name '*.svg' 2>/dev/null | wc -l)
   committed=$(find "$POINTERS_SOURCE_DIR/doc/memory" -maxdepth 1 -name '*.svg' | wc -l)
-  ((drawn == committed)) || { echo "the command drew $drawn pictures, not one for each of the $committed stops"; return 1; }
-  run_section "A tour in a debugger"
+  ((drawn == committed)) || { echo "the command drew $drawn pictures, not the $committed of doc/memory/"; return 1; }
+  [[ -s $copy/build-debug/memory/index.html ]] || { echo "the command wrote no page, index.html"; return 1; }
+  grep -q '`xdg-open build-debug/memory/index.html`' "$README" ||
+    { echo "the README does not say how to open the page the command wrote"; return 1; }
 }
 
 @test "shows the picture of every stop, in order, each under the statement it follows" {
-  # Each picture's title names its stop: "main's locals after line 19:
-  # int i = 10;". The line above it in the README says "After `int i =
-  # 10;`", or "Before" for the first.
+  # Each picture's title names its stop: "after line 19: int i = 10;,
+  # values". The line above it in the README says "After `int i = 10;`",
+  # or "Before" for the first.
   local shown expected
-  shown=$(sed -n '/^## Watch the memory change$/,/^## /p' "$README" | awk '
+  shown=$(sed -n '/^## Watch the memory change$/,/^### /p' "$README" | awk '
     /^(Before|After) `/ { where = tolower($1); statement = $0; sub(/^[A-Za-z]+ `/, "", statement); sub(/`.*/, "", statement) }
-    /^!\[.*\]\(doc\/memory\/[^/]*\)$/ { path = $0; sub(/^.*\]\(/, "", path); sub(/\)$/, "", path)
+    /^!\[.*\]\(doc\/memory\/[^/]*\.svg\)$/ { path = $0; sub(/^.*\]\(/, "", path); sub(/\)$/, "", path)
       print path ": " where " " statement; where = statement = "" }')
-  expected=$(for picture in "$POINTERS_SOURCE_DIR"/doc/memory/*.svg; do
-    sed -n "s/^ *<title[^>]*>main's locals \([a-z]*\) line [0-9]*: \(.*\)<\/title>$/doc\/memory\/${picture##*/}: \1 \2/p" "$picture" |
+  expected=$(for picture in "$POINTERS_SOURCE_DIR"/doc/memory/[0-9]*[0-9].svg; do
+    sed -n "s/^ *<title[^>]*>\([a-z]*\) line [0-9]*: \(.*\), values<\/title>$/doc\/memory\/${picture##*/}: \1 \2/p" "$picture" |
       sed 's/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g'
   done)
   if [[ $shown != "$expected" ]]; then
@@ -208,22 +239,53 @@ run_section() {
   fi
 }
 
-@test "the README's first picture, doc/memory.svg, says of each local what the picture of main's last stop shows" {
-  # Both as sentences "i holds 10" and "ptr1 points at i": doc/memory.svg's
-  # from each declaration it draws and the value under it, the last stop's
-  # from the description the script writes of its record.
-  local first last
-  first=$(grep -o 'class="code \(declaration\|value\)">[^<]*<' "$POINTERS_SOURCE_DIR/doc/memory.svg" |
-    sed 's/^class="code \([a-z]*\)">\(.*\)<$/\1 \2/; s/&amp;/\&/g' | awk '
-      $1 == "declaration" { name = $NF; sub(/^\*/, "", name) }
-      $1 == "value" && $2 ~ /^&/ { print name " points at " substr($2, 2) }
-      $1 == "value" && $2 !~ /^&/ { print name " holds " $2 }' | sort)
-  local stops=("$POINTERS_SOURCE_DIR"/doc/memory/*.svg)
-  last=$(sed -n 's/^ *<desc[^>]*>\(.*\)\.<\/desc>$/\1/p' "${stops[-1]}" | sed 's/; /\n/g' | sort)
-  if [[ -z $first || $first != "$last" ]]; then
-    printf 'doc/memory.svg says:\n%s\nthe last stop shows:\n%s\n' "$first" "$last"
-    return 1
-  fi
+@test "each picture's alt text is what the picture says of itself, and the words above it are true of it" {
+  command -v python3 >/dev/null || skip "python3 is not installed"
+  python3 "$BATS_TEST_DIRNAME/readme_pictures.py" "$README"
+}
+
+@test "the tour, typed at gdb's prompt, gives what the README shows" {
+  command -v gdb >/dev/null || skip "gdb is not installed"
+  [[ -x $copy/build-debug/pointers ]] || skip "the debug build's command did not build the debug build"
+  # The section's console blocks: the first starts gdb, each other is what
+  # its commands, typed at the prompt, print. They are one session: gdb is
+  # given all the commands, and what it prints is cut where each block
+  # starts.
+  local blocks=$BATS_TEST_TMPDIR/tour
+  readme_section "A tour in a debugger" | awk -v out="$blocks" '
+    /^B console$/ { n++; in_block = 1; next } /^X$/ { in_block = 0 }
+    in_block { print substr($0, 3) > (out "." n) }'
+  local count
+  count=$(find "$BATS_TEST_TMPDIR" -maxdepth 1 -name 'tour.*' | wc -l)
+  ((count > 1)) || { echo "the tour has no blocks of gdb's session"; return 1; }
+  [[ $(head -n 1 "$blocks.1") == '$ gdb -q build-debug/pointers' ]] ||
+    { echo "the tour does not start with gdb on the debug build: $(head -n 1 "$blocks.1")"; return 1; }
+  local k
+  for ((k = 2; k <= count; k++)); do
+    sed -n 's/^(gdb) //p' "$blocks.$k"
+  done >"$BATS_TEST_TMPDIR/typed"
+  grep -qx next "$BATS_TEST_TMPDIR/typed" || { echo "the tour never steps with next"; return 1; }
+  # gdb with commands on its standard input prints its prompt before each,
+  # and with trace-commands, the command after "+", as a terminal would echo
+  # it. Trailing spaces are gdb's and not shown.
+  (cd "$copy" && gdb -q -ex 'set trace-commands on' build-debug/pointers <"$BATS_TEST_TMPDIR/typed" 2>&1) |
+    awk -v copy="$copy" '
+      { while ((at = index($0, copy))) $0 = substr($0, 1, at - 1) "/home/you/pointers" substr($0, at + length(copy)) }
+      { sub(/^\(gdb\) \+/, "(gdb) "); sub(/ +$/, ""); print }' >"$BATS_TEST_TMPDIR/session"
+  # The session cut into the blocks: the first up to the first command,
+  # each other from its first command up to the next block's.
+  local firsts=()
+  for ((k = 2; k <= count; k++)); do
+    firsts+=("$(grep -m 1 '^(gdb) ' "$blocks.$k")")
+  done
+  { printf '%s\n' '$ gdb -q build-debug/pointers'; cat "$BATS_TEST_TMPDIR/session"; } |
+    awk -v out="$BATS_TEST_TMPDIR/printed" -v firsts="$(printf '%s\n' "${firsts[@]}")" '
+      BEGIN { n = split(firsts, first, "\n"); block = 1; at = 1 }
+      at <= n && $0 == first[at] { block++; at++ }
+      $0 != "(gdb)" { print > (out "." block) }'
+  for ((k = 1; k <= count; k++)); do
+    assert_transcript "$blocks.$k" "$BATS_TEST_TMPDIR/printed.$k" || { echo "in block $k of the tour"; return 1; }
+  done
 }
 
 @test "each edit to try gives the result the README shows" {
@@ -231,13 +293,18 @@ run_section() {
   run_section "Try it yourself"
 }
 
-@test "the machine code of main is as the README shows it: 10 in the instruction, 9.999 a constant, in the optimised build; 10 stored in i and read through ptr1 in the debug build" {
-  [[ -x $copy/build-debug/pointers ]] || skip "the tour's command did not build the debug build"
-  # The excerpts, on the version the README names, once its own commands
-  # have built both again.
-  run_section "What the compiler made of it"
+@test "what is said for the curious is what runs show: 9.999's digits, the writes with endl and with '\\n', and the machine code" {
+  [[ -x $copy/build-debug/pointers ]] || skip "the debug build's command did not build the debug build"
+  # The blocks of the section, on the versions the README names.
+  run_section "For the curious"
 
-  # What the text claims, on whatever compiler version this is.
+  # The exact value of the double nearest 9.999, as the README writes it.
+  local digits
+  digits=$(python3 -c 'from decimal import Decimal; print(Decimal(9.999))')
+  grep -q "holds the nearest \`double\`, $digits\. " <(tr '\n' ' ' <"$README") ||
+    { echo "the README does not give 9.999's double as $digits"; return 1; }
+
+  # What the text claims of the machine code, on whatever compiler this is.
   local build main
   for build in build build-debug; do
     objdump -d -M intel --no-show-raw-insn --no-addresses --disassemble=main "$copy/$build/pointers" |
@@ -250,9 +317,33 @@ run_section() {
     return 1
   fi
   main=$(cat "$BATS_TEST_TMPDIR/build-debug")
-  if ! grep -Eq $'^\tmov +DWORD PTR \\[rbp-0x[0-9a-f]+\\],0xa$' <<<"$main" ||
+  if ! grep -Eq $'^\tmov +DWORD PTR \\[rbp-0x1c\\],0xa$' <<<"$main" ||
     ! grep -Eq $'^\tmov +eax,DWORD PTR \\[rax\\]$' <<<"$main"; then
-    printf 'the debug build does not store 10 on the stack and read an int through a pointer:\n%s\n' "$main"
+    printf 'the debug build does not store 10 at [rbp-0x1c] and read an int through a pointer:\n%s\n' "$main"
+    return 1
+  fi
+  # rbp - 0x1c is i's address, as gdb says at the tour's breakpoint.
+  local said
+  said=$(cd "$copy" && gdb -q -batch -ex 'break 26' -ex run -ex 'print $rbp - 0x1c == &i' build-debug/pointers 2>&1 </dev/null | tail -n 1)
+  [[ $said == '$1 = true' ]] || { echo "gdb says of \$rbp - 0x1c == &i: $said"; return 1; }
+  grep -q '`print $rbp - 0x1c == &i` answers `true`' "$README" || { echo "the README no longer says so"; return 1; }
+}
+
+@test "the memory view runs on a program of one's own as the README says" {
+  command -v gdb >/dev/null || skip "gdb is not installed"
+  local command
+  command=$(sed -n '/^## Where to go next$/,/^## /p' "$README" |
+    awk '/^```sh$/ { in_block = 1; next } in_block && /^```$/ { exit } in_block')
+  [[ $command == *mine.cpp* ]] || { echo "the README shows no command to run the view on mine.cpp"; return 1; }
+  # A program of one's own: one of the view's test programs, with new and
+  # delete, an array and a leak.
+  cp "$POINTERS_SOURCE_DIR/memory/tests/programs/heap.cpp" "$copy/mine.cpp"
+  mkdir -p "$copy/build-debug"
+  local printed status=0
+  printed=$(cd "$copy" && eval "$command" 2>&1 </dev/null) || status=$?
+  if ((status != 0)) || ! grep -q 'the heap' <<<"$printed" || ! grep -q 'leaked$' <<<"$printed" ||
+    [[ ! -s $copy/build-debug/memory/index.html ]]; then
+    printf 'status %s:\n%s\n' "$status" "$printed"
     return 1
   fi
 }
