@@ -1442,6 +1442,10 @@ class Session:
         frame = gdb.newest_frame()
         if self.program.function(frame) is None or not self.program.function(frame).is_main:
             raise Refused("the program did not stop in main")
+        architecture = frame.architecture().name()
+        if architecture != "i386:x86-64":
+            raise Refused("the memory view reads x86-64 programs only, and %s is %s"
+                          % (shown_path(self.program.executable), architecture))
         self.program.read_sections()
         run.breakpoints.append(FreeCall(run))
         try:
