@@ -760,6 +760,7 @@ class Run:
         self.written = 0
         self.output = None
         self.waiting_hint = False
+        self.thread = None
 
     # The heap.
 
@@ -824,8 +825,17 @@ class Run:
         return tuple(names), line
 
     def select(self):
-        if gdb.selected_inferior().num != self.number:
+        """Makes this run's inferior gdb's: through its thread, which is
+        cheaper than gdb's own command for it."""
+        if gdb.selected_inferior().num == self.number:
+            return
+        thread = self.thread
+        if thread is None or not thread.is_valid():
             self.session.quietly("inferior %d" % self.number)
+            threads = gdb.selected_inferior().threads()
+            self.thread = threads[0] if threads else None
+        else:
+            thread.switch()
 
     def wrote(self):
         if self.output is None or not os.path.exists(self.output):
@@ -841,38 +851,17 @@ class Run:
         the program is waiting for standard input. Returns "cut" if it was
         cut, "ended" if the program ended, else None."""
         session = self.session
-        inferior = gdb.selected_inferior()
-        pid = inferior.pid
-        cut = threading.Event()
-        done = threading.Event()
-
-        def watchdog():
-            while not done.wait(session.step_seconds):
-                if waits_for_input(pid):
-                    if not self.waiting_hint and self.number == 1:
-                        self.waiting_hint = True
-                        session.hint("the program waits for standard input: type it, "
-                                     "or end it with Ctrl-D")
-                    continue
-                if pid <= 0:
-                    return
-                cut.set()
-                try:
-                    os.kill(pid, signal.SIGINT)
-                except OSError:
-                    pass
-                return
-
-        start_thread(watchdog)
+        pid = gdb.selected_inferior().pid
+        cut = session.watchdog.arm(pid, self.number == 1 and not self.waiting_hint, self)
         session.events.stops.pop(self.number, None)
         try:
             session.quietly(command)
         except gdb.error as error:
             if self.number not in session.events.exits:
-                done.set()
+                session.watchdog.disarm()
                 raise Refused("gdb could not %s: %s" % (command, error))
         finally:
-            done.set()
+            session.watchdog.disarm()
         if self.number in session.events.exits:
             self.end = {"kind": "exited", "status": session.events.exits[self.number]}
             return "ended"
@@ -1263,11 +1252,68 @@ def environment(shown):
     return found
 
 
+class Watchdog:
+    """Cuts a step of the source that runs longer than the session's step
+    time, by interrupting the program, unless it is waiting for standard
+    input: one thread for the whole session, armed for each step."""
+
+    def __init__(self, session):
+        self.session = session
+        self.ready = threading.Condition()
+        self.armed = None          # (pid, the run to tell of waiting for input)
+        self.serial = 0
+        self.cut = threading.Event()
+        start_thread(self.watch)
+
+    def arm(self, pid, hint, run):
+        with self.ready:
+            self.cut = threading.Event()
+            self.armed = (pid, run if hint else None)
+            self.serial += 1
+            self.ready.notify()
+            return self.cut
+
+    def disarm(self):
+        with self.ready:
+            self.armed = None
+            self.serial += 1
+            self.ready.notify()
+
+    def watch(self):
+        with self.ready:
+            while True:
+                while self.armed is None:
+                    self.ready.wait()
+                serial = self.serial
+                if self.ready.wait_for(lambda: self.serial != serial,
+                                       self.session.step_seconds):
+                    continue
+                pid, run = self.armed
+                if waits_for_input(pid):
+                    if run is not None and not run.waiting_hint:
+                        run.waiting_hint = True
+                        self.session.hint("the program waits for standard input: type it, "
+                                          "or end it with Ctrl-D")
+                    continue
+                if pid > 0:
+                    self.cut.set()
+                    try:
+                        os.kill(pid, signal.SIGINT)
+                    except OSError:
+                        pass
+                self.armed = None
+
+
+# Every signal, as a set of numbers: signal.valid_signals() makes each an
+# enum member, which takes longer than a step.
+ALL_SIGNALS = set(int(number) for number in signal.valid_signals())
+
+
 def start_thread(target):
     """Starts a thread with every signal blocked in it, as gdb's own are:
     a SIGCHLD delivered to it instead of to gdb would leave gdb waiting for
     it for ever. A thread takes the signal mask of the one that starts it."""
-    old = signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
+    old = signal.pthread_sigmask(signal.SIG_BLOCK, ALL_SIGNALS)
     try:
         threading.Thread(target=target, daemon=True).start()
     finally:
@@ -1381,7 +1427,11 @@ class Session:
         for command in ("set suppress-cli-notifications on", "set pagination off",
                         "set print inferior-events off", "set confirm off",
                         "set disassembly-flavor intel", "set inferior-tty /dev/null",
-                        "set width 0", "set print thread-events off"):
+                        "set width 0", "set print thread-events off",
+                        # Each step resumes both inferiors' breakpoints;
+                        # kept inserted, they are not taken out and put back
+                        # at every stop, which halves the time of a step.
+                        "set breakpoint always-inserted on"):
             gdb.execute(command)
         try:
             gdb.execute("set debuginfod enabled off", to_string=True)
@@ -1394,6 +1444,7 @@ class Session:
         self.program = Program()
         self.source = Source()
         self.events = Events()
+        self.watchdog = Watchdog(self)
         self.printers()
 
     def printers(self):
@@ -1449,6 +1500,7 @@ class Session:
         self.program.read_sections()
         run.breakpoints.append(FreeCall(run))
         try:
+            gdb.parse_and_eval("&%s" % CATCH)
             run.breakpoints.append(gdb.Breakpoint(CATCH, internal=True))
         except (gdb.error, RuntimeError):
             pass            # a program with no exceptions

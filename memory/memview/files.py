@@ -41,8 +41,9 @@ def prepare(directory):
 
 def write_stop(directory, record, stop_limit):
     values_name, bytes_name = names(record, stop_limit)
-    write(os.path.join(directory, values_name), svg.values(record))
-    write(os.path.join(directory, bytes_name), svg.bytes_view(record))
+    text = svg.encoded(record)
+    write(os.path.join(directory, values_name), svg.values(record, text))
+    write(os.path.join(directory, bytes_name), svg.bytes_view(record, text))
 
 
 def write_page(directory, records, source_name, source_lines, stop_limit):

@@ -165,7 +165,13 @@ def describe_part(obj, part):
 
 # Shared pieces of a card.
 
-def header(width, height, record, view):
+def encoded(record):
+    """The record as a picture carries it."""
+    return html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False),
+                       quote=False)
+
+
+def header(width, height, record, view, text=None):
     title = "%s, %s" % (record["title"], "values" if view == "values" else "bytes")
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
            'role="img" aria-labelledby="title description">' % (width, height, width, height),
@@ -175,8 +181,7 @@ def header(width, height, record, view):
            '  <desc id="description">%s</desc>' % escape(describe(record)),
            "  <!-- What the picture shows, as the view recorded it. -->",
            '  <metadata id="record" data-view="%s">\n%s\n  </metadata>'
-           % (view, html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False),
-                                quote=False)),
+           % (view, text if text is not None else encoded(record)),
            "  <defs>"]
     for name, colour in (("head", "#9a3412"), ("dangling-head", "#cf222e"),
                          ("followed-head", "#1a7f37")):
@@ -401,8 +406,9 @@ def incoming(record):
     return {key: len(value) for key, value in counts.items()}
 
 
-def values(record):
-    """Boxes and arrows: each region a band, each object a row."""
+def values(record, text=None):
+    """Boxes and arrows: each region a band, each object a row. text is the
+    record as encoded() gives it, where the caller has it already."""
     out_rows = []
     slots = {}        # (object id, path) -> Slot; path "" is the whole object
     marks = state_marks(record)
@@ -429,7 +435,7 @@ def values(record):
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, []) + 10)
 
-    out = header(width, height, record, "values")
+    out = header(width, height, record, "values", text)
     title(record, out, width)
     for k, line in enumerate(lines):
         out.append('  <text x="%d" y="%d" class="note">%s</text>'
@@ -625,7 +631,7 @@ BYTES_ROW = 44
 SKIP_ROW = 22
 
 
-def bytes_view(record):
+def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(mark for mark in state_marks(record)
@@ -660,7 +666,7 @@ def bytes_view(record):
     legend_top = y + 10 + 18 * len(explain)
     end_y = legend(marks, legend_top + 10, width, [])
     height = int(footer(record, end_y + 4, []) + 10)
-    out = header(width, height, record, "bytes")
+    out = header(width, height, record, "bytes", text)
     title(record, out, width)
     out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; '
                'lowest address first</text>' % MARGIN)
