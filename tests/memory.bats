@@ -184,6 +184,40 @@ run_views() {
   done
 }
 
+@test "a picture whose record drops a frame fails the check, drawn again from it or not" {
+  # The stop in set_to_20 of frames.cpp, with set_to_20's frame left out of
+  # its record.
+  local drawn=$BATS_TEST_TMPDIR/frames
+  run_memory_script "$built/frames.g++" memory_dir="$drawn" </dev/null
+  ((status == 0)) || { printf '%s\n' "$output"; return 1; }
+  local picture
+  picture=$(grep -l 'in set_to_20, before line' "$drawn"/*[0-9].svg | head -n 1)
+  [[ -n $picture ]] || { echo "no picture of the stop in set_to_20"; return 1; }
+  python3 - "$picture" <<'EOF'
+import html, json, re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+match = re.search(r'<metadata id="record" data-view="values">\n(.*?)\n  </metadata>', text, re.S)
+record = json.loads(html.unescape(match.group(1)))
+assert record["regions"][0]["function"] == "set_to_20"
+del record["regions"][0]
+encoded = html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False), quote=False)
+open(path, "w", encoding="utf-8").write(text[:match.start(1)] + encoded + text[match.end(1):])
+EOF
+  local how
+  for how in "as changed" "drawn again"; do
+    if [[ $how == "drawn again" ]]; then
+      run_memory_script "$built/frames.g++" redraw="$picture"
+      ((status == 0)) || { printf '%s\n' "$output"; return 1; }
+    fi
+    run_memory_script "$built/frames.g++" compare="$drawn" </dev/null
+    if ((status != 1)) || [[ $output != *"${picture##*/}: "* ]]; then
+      printf 'the stop in set_to_20 with its frame dropped, %s, passed the check:\n%s\n' "$how" "$output"
+      return 1
+    fi
+  done
+}
+
 @test "main.cpp changed and not drawn again fails the check, which names the new stop" {
   printf '%s\n' '   int *ptr3 = &i; // a second pointer to the same int as ptr1' '+  *ptr3 = 42;' \
     >"$BATS_TEST_TMPDIR/edit"
@@ -234,16 +268,17 @@ fields() {
 }
 
 @test "each program's table shows what its shape of memory needs, on g++ and clang++, with no traceback" {
-  local row name expressions executables=() compiler
+  local row expressions executables=() compiler
   for compiler in g++ clang++; do
     for row in "${shapes[@]}"; do
       executables+=("$built/${row%% ;; *}.$compiler")
     done
   done
   printf '21\n' >"$BATS_TEST_TMPDIR/input"
+  # shellcheck disable=SC2034 # run_views reads it by its name
   local settings=(step_seconds=1)
   input=$BATS_TEST_TMPDIR/input run_views settings "${executables[@]}"
-  local k=0 failed=0 expression pattern
+  local k=0 failed=0 pattern
   for compiler in g++ clang++; do
     for row in "${shapes[@]}"; do
       mapfile -t expressions < <(fields "$row")
@@ -272,6 +307,7 @@ fields() {
 }
 
 @test "the stop limit and the step time can be set" {
+  # shellcheck disable=SC2034 # run_views reads it by its name
   local settings=(stop_limit=3)
   run_views settings "$built/frames.g++"
   if ! grep -q '^The run was cut after 3 stops, the limit\.$' "$BATS_TEST_TMPDIR/view-0" ||
@@ -309,6 +345,7 @@ fields() {
     done
   done
   # Thirty runs at once, most under valgrind, take longer a step than one.
+  # shellcheck disable=SC2034 # run_views reads it by its name
   local settings=(memcheck=1 step_seconds=60)
   run_views settings "${executables[@]}"
   local failed=0
