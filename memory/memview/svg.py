@@ -80,8 +80,10 @@ LEGEND = {
     "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
     "arrow": ("arrow", "arrow: a pointer, from the object that holds the address to the "
                        "object at that address"),
-    "changed": ("new", "yellow: what the statement changed"),
-    "null": (None, "nullptr: a null pointer, which points at no object"),
+    "changed": ("changed", "thick border, yellow behind a value: what the statement "
+                           "changed"),
+    "changed bytes": ("changed-border", "thick border: what the statement changed"),
+    "null": ("null", "nullptr in a pointer's box: a null pointer, which points at no object"),
     "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
     "followed": ("followed", "green: the pointer the statement went through, and what it "
                              "reached"),
@@ -133,9 +135,9 @@ def describe_object(obj):
     words = []
     for part in obj["parts"]:
         words.append(describe_part(obj, part))
-    text = words[0] if len(words) == 1 else "%s holds %s" % (name, ", ".join(words))
+    text = words[0] if len(words) == 1 else "%s: %s" % (name, ", ".join(words))
     if state == "leaked":
-        text += ", and is leaked"
+        text += ", and is leaked" if len(words) == 1 else "; it is leaked"
     return text
 
 
@@ -146,7 +148,7 @@ def describe_part(obj, part):
     if part["kind"] == "gap":
         return "%d more elements" % part["count"]
     if part["state"] != "set":
-        return "%s %s" % (label, part["state"])
+        return "%s is %s" % (label, part["state"])
     target = part.get("target")
     if target is None:
         return "%s holds %s" % (label, part.get("value"))
@@ -263,13 +265,18 @@ def legend(marks, y, width, out):
 
 
 def sample(css, x, y, out):
-    if css is None:
-        out.append('  <path d="M %d %d H %d M %d %d V %d" class="stub"/>'
-                   % (x + 2, y + 6, x + 20, x + 20, y, y + 12))
+    if css == "null":
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="pointer"/>'
+                   % (x, y))
+    elif css == "changed-border":
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object changed"/>'
+                   % (x, y))
+    elif css == "changed":
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object changed"/>'
+                   '<rect x="%d" y="%d" width="14" height="6" rx="2" class="new"/>'
+                   % (x, y, x + 5, y + 3))
     elif css in ("dangling", "followed", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
-    elif css == "new":
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="new"/>' % (x, y))
     elif css == "leaked":
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object leaked"/>'
                    % (x, y))
@@ -515,9 +522,10 @@ def draw_box(obj, part, x, y, width, out, whole):
     text = value_text(part)
     faint = state in ("gone", "freed", "spare") or text == "?"
     shown = clip(text, LONGEST_VALUE if whole else 16)
-    if part.get("changed") and state == "set" and text:
+    if part.get("changed") and state == "set":
+        mark = text_width(shown) + 8 if text else 18
         out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="new"/>'
-                   % (x + width / 2 - text_width(shown) / 2 - 4, y + 5, text_width(shown) + 8))
+                   % (x + width / 2 - mark / 2, y + 5, mark))
     if text:
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
                    % (x + width / 2, y + 19, " faint" if faint else "", escape(shown)))
@@ -635,14 +643,16 @@ def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(mark for mark in state_marks(record)
-                if mark not in ("followed", "arrow", "dangling"))
+                if mark not in ("followed", "arrow", "dangling", "null"))
+    if "changed" in marks:
+        marks.discard("changed")
+        marks.add("changed bytes")
     marks.add("unused")
     lines = title_lines(record)
     y = 70 + 18 * len(lines)
     out_rows = []
     width = CARD_MIN_WIDTH + 60
     bands = []
-    explained = None
     for region in record["regions"]:
         top = y
         y += BAND_HEADER + 14
@@ -657,8 +667,7 @@ def bytes_view(record, text=None):
             y += max(BYTES_ROW, 40 * labels + 4)
         bands.append((region, top, y + 6))
         y += 6 + BAND_GAP
-        if explained is None:
-            explained = first_pointer(region)
+    explained = pointer_to_explain(record)
     explain = []
     if explained is not None:
         for line in pointer_bytes_lines(explained):
@@ -668,8 +677,8 @@ def bytes_view(record, text=None):
     height = int(footer(record, end_y + 4, []) + 10)
     out = header(width, height, record, "bytes", text)
     title(record, out, width)
-    out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; '
-               'lowest address first</text>' % MARGIN)
+    out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; a '
+               'row holds 8, +0 to +7 from the address at its left</text>' % MARGIN)
     for k, line in enumerate(lines):
         out.append('  <text x="%d" y="%d" class="note">%s</text>'
                    % (MARGIN, 72 + 18 * k, escape(clip(line, 100))))
@@ -691,12 +700,16 @@ def bytes_view(record, text=None):
     return "\n".join(out) + "\n"
 
 
-def first_pointer(region):
-    for obj in region["objects"]:
-        for part in obj["parts"]:
-            if part["kind"] == "pointer" and part["state"] == "set" and part["size"] == 8:
-                return obj, part
-    return None
+def pointer_to_explain(record):
+    """The pointer whose bytes the picture reads back: the one the
+    statement changed, else the first one, of the innermost frame first."""
+    found = [(obj, part) for region in record["regions"] for obj in region["objects"]
+             for part in obj["parts"] if part["kind"] == "pointer" and part["size"] == 8 and
+             part["state"] in ("set", "not set") and obj.get("chunks")]
+    for obj, part in found:
+        if part.get("changed"):
+            return obj, part
+    return found[0] if found else None
 
 
 def pointer_bytes_lines(found):
@@ -707,6 +720,10 @@ def pointer_bytes_lines(found):
     if None in own:
         return []
     backwards = " ".join("%02x" % byte for byte in reversed(own))
+    if part["state"] != "set":
+        return ["%s: its eight bytes, read from the highest address down, %s, would be the "
+                "address 0x%x, but nothing gave it a value: they are what was there"
+                % (part["path"], backwards, int("".join("%02x" % b for b in reversed(own)), 16))]
     return ["%s: its eight bytes, read from the highest address down, %s, are the address it "
             "holds, %s" % (part["path"], backwards, part["value"])]
 

@@ -58,7 +58,7 @@ class Pictures(unittest.TestCase):
             self.assertIn(text, freed)
         leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
         self.assertIn("leaked (thick yellow border)", leaked)
-        self.assertIn("nullptr: a null pointer", leaked)
+        self.assertIn("nullptr in a pointer&#x27;s box: a null pointer", leaked)
 
     def test_not_set_never_draws_like_null(self):
         record = records_of("pointers").records[0]
