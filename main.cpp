@@ -3,13 +3,13 @@
 
 // pointers: a worked example of pointers.
 //
-// It keeps an int and a double in locals, points three pointers at them (two
-// at the same int) and prints the values read back through the pointers, one
-// per line: 10, 9.999 and 10. Each line ends with endl, which flushes it, so a
-// reader at the other end of a pipe gets every line as soon as it is written.
+// main keeps an int and a double in local variables, points three pointers
+// at them, two at the same int, and prints the values it reads back through
+// the pointers, one per line: 10, 9.999 and 10. The README walks through it
+// and draws its memory after each statement.
 //
 // If standard output cannot take the lines, the program ends with status 1,
-// not 0: close_stdout.cpp checks every write once main has returned.
+// not 0: at exit, close_stdout.cpp checks what the standard streams wrote.
 
 #include <iostream>
 

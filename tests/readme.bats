@@ -338,11 +338,10 @@ run_section() {
   # A program of one's own: one of the view's test programs, with new and
   # delete, an array and a leak.
   cp "$POINTERS_SOURCE_DIR/memory/tests/programs/heap.cpp" "$copy/mine.cpp"
-  mkdir -p "$copy/build-debug"
   local printed status=0
   printed=$(cd "$copy" && eval "$command" 2>&1 </dev/null) || status=$?
   if ((status != 0)) || ! grep -q 'the heap' <<<"$printed" || ! grep -q 'leaked$' <<<"$printed" ||
-    [[ ! -s $copy/build-debug/memory/index.html ]]; then
+    [[ ! -s $copy/mine/memory/index.html ]] || ! grep -q '`mine/memory/`' "$README"; then
     printf 'status %s:\n%s\n' "$status" "$printed"
     return 1
   fi

@@ -875,7 +875,12 @@ class Builder:
                         was is None or was["state"] != part["state"] or
                         was.get("value") != part.get("value"))
                     if previous is not None and old is None:
-                        part["changed"] = True
+                        part["changed"] = part["state"] not in (STATE_NOT_SET, STATE_UNKNOWN)
+                if old is None and previous is not None and obj["state"] in (STATE_NOT_SET,
+                                                                             STATE_UNKNOWN):
+                    # A new object with no value yet, a local of a frame that
+                    # has just started: nothing changed it.
+                    obj["changed"] = False
 
 
 def letters_of(defined):

@@ -28,11 +28,11 @@ DATA = re.compile(r'<script type="application/json" id="run">(.*?)</script>', re
 
 STYLE = """
 :root { color-scheme: light dark; --text: #1f2328; --faint: #59636e; --back: #ffffff;
-  --pane: #f6f8fa; --rule: #d0d7de; --mark: #fff1a8; --mark-edge: #9a6700;
+  --pane: #f6f8fa; --rule: #d0d7de; --mark: #ece4ff; --mark-edge: #6639ba;
   --caller: #ddf4ff; --focus: #0550ae; }
 @media (prefers-color-scheme: dark) {
   :root { --text: #e6edf3; --faint: #9aa5b1; --back: #0d1117; --pane: #161b22;
-    --rule: #3d444d; --mark: #4d3a00; --mark-edge: #e3b341; --caller: #0c2d4a;
+    --rule: #3d444d; --mark: #2e1f5e; --mark-edge: #a371f7; --caller: #0c2d4a;
     --focus: #79c0ff; } }
 * { box-sizing: border-box; }
 [hidden] { display: none !important; }

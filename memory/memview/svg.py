@@ -29,6 +29,7 @@ BOX_HEIGHT = 28
 CELL_MIN = 40
 LANE_GAP = 11
 CHANNEL = 6                # the room above a row for each arrow into one of its cells
+SHARED_LANE = 4            # more pointers than this to one target share a lane
 LONGEST_VALUE = 28         # characters of a value shown in a box
 LONGEST_LABEL = 34         # characters of a declaration
 
@@ -57,6 +58,7 @@ STYLE = """
     .changed { stroke-width: 3; }
     .new { fill: #fff8c5; stroke: #d4a72c; stroke-width: 1; }
     .cell { stroke: #ffffff; stroke-width: 1; stroke-opacity: 0.7; }
+    .halo { stroke: #ffffff; stroke-width: 6; fill: none; }
     .arrow { stroke: #9a3412; stroke-width: 2; fill: none; }
     .dangling { stroke: #cf222e; stroke-width: 2; fill: none; stroke-dasharray: 6 3; }
     .followed { stroke: #1a7f37; stroke-width: 3.5; fill: none; }
@@ -80,9 +82,9 @@ LEGEND = {
     "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
     "arrow": ("arrow", "arrow: a pointer, from the object that holds the address to the "
                        "object at that address"),
-    "changed": ("changed", "thick border, yellow behind a value: what the statement "
-                           "changed"),
-    "changed bytes": ("changed-border", "thick border: what the statement changed"),
+    "changed": ("changed", "thick border, yellow behind a value: what changed since the "
+                           "stop before"),
+    "changed bytes": ("changed-border", "thick border: what changed since the stop before"),
     "null": ("null", "nullptr in a pointer's box: a null pointer, which points at no object"),
     "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
     "followed": ("followed", "green: the pointer the statement went through, and what it "
@@ -558,9 +560,20 @@ def route_arrows(record, slots, lane_x):
                     sources.append((obj, part, target, source, end))
     key_of = lambda target: (target["object"], target.get("path"), target.get("end"),
                              target.get("offset"))
-    lanes = {}
-    for obj, part, target, source, end in sorted(sources, key=lambda item: item[4].row_top):
-        lanes.setdefault(key_of(target), lane_x + LANE_GAP * len(lanes))
+    # A lane each, and a place each on the target, for up to SHARED_LANE
+    # pointers to one target; more share one lane and one arrowhead.
+    by_target = {}
+    for item in sources:
+        by_target.setdefault(key_of(item[2]), []).append(item)
+    lanes, landing = {}, {}
+    for key, items in sorted(by_target.items(), key=lambda entry: entry[1][0][4].row_top):
+        own = len(items) <= SHARED_LANE
+        for k, (obj, part, target, source, end) in enumerate(items):
+            lane = (key, k if own else 0)
+            if lane not in lanes:
+                lanes[lane] = lane_x + LANE_GAP * len(lanes)
+            landing[(obj["id"], part["path"])] = (lane, (k - (len(items) - 1) / 2) * 6 if own
+                                                  else 0)
     # The channels above each row: the leftmost landing the highest.
     landings = {}
     for obj, part, target, source, end in sources:
@@ -570,9 +583,10 @@ def route_arrows(record, slots, lane_x):
     for row_top, found in landings.items():
         for k, (x, key) in enumerate(sorted(found)):
             channel[key] = (row_top - CHANNEL * (len(found) - k) + 4, x)
-    arrows, reached = [], []
+    arrows, reached, on_top = [], [], []
     for obj, part, target, source, end in sources:
-        x = lanes[key_of(target)]
+        lane, shift = landing[(obj["id"], part["path"])]
+        x = lanes[lane]
         style, head = ("dangling", "dangling-head") if target.get("dangling") else ("arrow", "head")
         if (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
                 ((obj["id"], obj["name"]) in followed and part["path"] == obj["name"]):
@@ -587,11 +601,16 @@ def route_arrows(record, slots, lane_x):
         else:
             path = "M %.1f %d V %d H %.1f" % (start_x, start_y, source.row_bottom - 4, x)
         if entering_side(target, end):
-            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2, end.x + end.width + 1)
+            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2 + shift, end.x + end.width + 1)
         else:
             channel_y, into_x = channel[key_of(target)]
-            path += " V %d H %.1f V %d" % (channel_y, into_x, end.y - 1)
-        arrows.append('  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
+            path += " V %d H %.1f V %d" % (channel_y, into_x + shift, end.y - 1)
+        # A white halo under each arrow, so that where one crosses another,
+        # the one drawn later is seen to pass over it.
+        drawn = ['  <path d="%s" class="halo"/>' % path,
+                 '  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head)]
+        (on_top if style == "followed" else arrows).extend(drawn)
+    arrows.extend(on_top)
     for end in reached:
         arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
                       % (end.x - 3, end.y - 3, end.width + 6, BOX_HEIGHT + 6))
