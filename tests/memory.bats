@@ -306,6 +306,41 @@ fields() {
   [[ -z $largest ]] || { echo "pictures over 100 KiB: $largest"; return 1; }
 }
 
+@test "a program that reads standard input gets what is typed at the terminal, once it has asked" {
+  command -v python3 >/dev/null || skip "python3 is not installed"
+  # The view in gdb on a terminal of its own: a line is typed only once the
+  # program's question has come out, as a person would.
+  local printed
+  printed=$(python3 - "$POINTERS_SOURCE_DIR/memory/view.py" "$built/reads.g++" "$BATS_TEST_TMPDIR/pictures" <<'EOF'
+import os, pty, select, sys, time
+view, program, pictures = sys.argv[1:]
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execvp("gdb", ["gdb", "-q", "-batch", "-ex", 'set $memory_dir = "%s"' % pictures,
+                      "-x", view, program])
+said, typed, started = b"", False, time.time()
+while time.time() - started < 60:
+    if select.select([terminal], [], [], 0.2)[0]:
+        try:
+            data = os.read(terminal, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        said += data
+    if not typed and b'the program wrote "number? "' in said:
+        os.write(terminal, b"21\n")
+        typed = True
+os.waitpid(pid, 0)
+sys.stdout.write(said.decode(errors="replace"))
+EOF
+)
+  if ! grep -Eq 'int x +4 +15 00 00 00 +21' <<<"$printed" || ! grep -q 'the program wrote "42\\n"' <<<"$printed"; then
+    printf '%s\n' "$printed"
+    return 1
+  fi
+}
+
 @test "the stop limit and the step time can be set" {
   # shellcheck disable=SC2034 # run_views reads it by its name
   local settings=(stop_limit=3)
