@@ -53,6 +53,8 @@ class Pictures(unittest.TestCase):
         first = svg.values(run.records[0])
         self.assertIn("not set (hatched, ?)", first)
         self.assertNotIn("freed (red, dotted)", first)
+        self.assertNotIn("arrow: a pointer", first)
+        self.assertIn("arrow: a pointer", svg.values(run.records[1]))
         freed = svg.values(stop(run, "after line 14: delete one;"))
         for text in ("freed (red, dotted)", "red dashed arrow"):
             self.assertIn(text, freed)
