@@ -74,6 +74,35 @@ assert_stderr_failures_reported() {
   done
 }
 
+# Checks one reader's edit of the table below, "ORDER|WHAT|SCRIPT|WRITTEN|TO
+# STDERR": the copy, its files linked in the order ORDER, with main.cpp
+# changed by the sed script SCRIPT, writes the lines of the printf format
+# WRITTEN to a file and those of TO STDERR to standard error and exits 0; and
+# it reports each way that standard output or standard error can fail.
+check_edit() {
+  local order what script written to_stderr
+  IFS='|' read -r order what script written to_stderr <<<"$1"
+  what="$what, linked $order"
+  link_copy_in_order "$order" || return 1
+  edit_and_build main.cpp "$script" || { echo "with $what"; return 1; }
+  # The lines, in whichever order the C++ library writes them: libc++
+  # keeps cout on the C stream even when told not to.
+  local POINTERS=$copy/build/pointers
+  run_capturing '"$POINTERS" >"$out"'
+  # shellcheck disable=SC2059,SC2154 # the row gives the formats; run_capturing sets out and err
+  if ((status != 0)) || ! cmp -s <(printf "$to_stderr") "$err" ||
+    [[ $(sort "$out") != "$(printf "$written" | sort)" ]]; then
+    show_run "$what"
+    return 1
+  fi
+  assert_stderr_failures_reported "$written" "$to_stderr" || { echo "with $what"; return 1; }
+  # With lines of its own on standard error, a failure of standard output
+  # is reported after them; the cases above cover those rows.
+  [[ -n $to_stderr ]] && return
+  assert_failed_writes_reported || { echo "with $what"; return 1; }
+  assert_each_write_can_fail || { echo "with $what"; return 1; }
+}
+
 @test "reports a failed write on standard error and exits 1" {
   assert_failed_writes_reported
 }
@@ -157,6 +186,53 @@ edit_and_build() {
     { cat "$BATS_TEST_TMPDIR/build.log"; return 1; }
 }
 
+# Links the copy's files in the order $1, "main.cpp close_stdout.cpp" or the
+# other way round, unless it links them so already.
+link_copy_in_order() {
+  local line="add_executable(pointers $1)"
+  grep -qx "$line" "$copy/CMakeLists.txt" && return
+  sed "s/^add_executable(pointers main.cpp close_stdout.cpp)$/$line/" \
+    "$POINTERS_SOURCE_DIR/CMakeLists.txt" >"$copy/CMakeLists.txt"
+  grep -qx "$line" "$copy/CMakeLists.txt" ||
+    { echo "CMakeLists.txt names the files in another line: cannot link $1"; return 1; }
+}
+
+# Runs the function $1 once for each of the arguments $2..., in workers side
+# by side, each with a copy of the checkout of its own, configured as this
+# build is, and a BATS_TEST_TMPDIR of its own; a worker takes its arguments
+# one after the other, in their order, and stops at its first failure. Fails,
+# showing what each failing worker printed, if any failed.
+in_workers() {
+  local items=("${@:2}") workers worker count failed=0 pids=()
+  workers=$(nproc)
+  ((workers <= 8)) || workers=8
+  ((workers <= ${#items[@]})) || workers=${#items[@]}
+  count=$(((${#items[@]} + workers - 1) / workers))
+  for ((worker = 0; worker < workers; worker++)); do
+    run_worker "$BATS_TEST_TMPDIR/worker-$worker" "$1" "${items[@]:worker*count:count}" \
+      >"$BATS_TEST_TMPDIR/worker-$worker.log" 2>&1 &
+    pids+=($!)
+  done
+  for ((worker = 0; worker < workers; worker++)); do
+    if ! wait "${pids[worker]}"; then
+      cat "$BATS_TEST_TMPDIR/worker-$worker.log"
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+
+# One worker of in_workers, with the directory $1 as its BATS_TEST_TMPDIR:
+# runs the function $2 on each of $3... in turn.
+run_worker() {
+  local BATS_TEST_TMPDIR=$1 item
+  mkdir -p "$BATS_TEST_TMPDIR"
+  configure_copy || return 1
+  for item in "${@:3}"; do
+    "$2" "$item" || return 1
+  done
+}
+
 @test "builds its edited copies of the program as the build under test is built" {
   configure_copy
   edit_and_build main.cpp ''
@@ -170,7 +246,6 @@ edit_and_build() {
 }
 
 @test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, and whichever file starts first" {
-  configure_copy
   # Each row: what is changed, the sed script that changes main.cpp, and the
   # lines the program then writes to a file and to standard error, as printf
   # formats.
@@ -191,33 +266,13 @@ edit_and_build() {
     "a line written to stderr by fprintf|s/#include <iostream>/#include <cstdio>\\n&/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf, standard error held until exit|s/#include <iostream>/#include <cstdio>\\n&/; s/using namespace std;/&\\n  setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
   )
-  local order row what script written to_stderr POINTERS=$copy/build/pointers
+  local order row units=()
   for order in "main.cpp close_stdout.cpp" "close_stdout.cpp main.cpp"; do
-    sed "s/^add_executable(pointers main.cpp close_stdout.cpp)$/add_executable(pointers $order)/" \
-      "$POINTERS_SOURCE_DIR/CMakeLists.txt" >"$copy/CMakeLists.txt"
-    grep -qx "add_executable(pointers $order)" "$copy/CMakeLists.txt" ||
-      { echo "CMakeLists.txt names the files in another line: cannot link $order"; return 1; }
     for row in "${rows[@]}"; do
-      IFS='|' read -r what script written to_stderr <<<"$row"
-      what="$what, linked $order"
-      edit_and_build main.cpp "$script"
-      # The lines, in whichever order the C++ library writes them: libc++
-      # keeps cout on the C stream even when told not to.
-      run_capturing '"$POINTERS" >"$out"'
-      # shellcheck disable=SC2059,SC2154 # the row gives the formats; run_capturing sets out and err
-      if ((status != 0)) || ! cmp -s <(printf "$to_stderr") "$err" ||
-        [[ $(sort "$out") != "$(printf "$written" | sort)" ]]; then
-        show_run "$what"
-        return 1
-      fi
-      assert_stderr_failures_reported "$written" "$to_stderr" || { echo "with $what"; return 1; }
-      # With lines of its own on standard error, a failure of standard output
-      # is reported after them; the cases above cover those rows.
-      [[ -z $to_stderr ]] || continue
-      assert_failed_writes_reported || { echo "with $what"; return 1; }
-      assert_each_write_can_fail || { echo "with $what"; return 1; }
+      units+=("$order|$row")
     done
   done
+  in_workers check_edit "${units[@]}"
 }
 
 @test "leaves standard error open for the sanitizers, which report after the check" {
