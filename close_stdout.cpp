@@ -21,24 +21,34 @@
 
 namespace {
 
+// Hands what the stream's buffer holds on, as flush does, without the
+// sentry flush builds first. False if that failed.
+template <class Stream> bool synced(Stream &stream) {
+  auto *buffer = stream.rdbuf();
+  return !buffer || buffer->pubsync() != -1;
+}
+
 void close_stdout() {
   // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
 
-  // From here on cout does not throw.
+  // From here on cout and wcout do not throw.
   std::cout.exceptions(std::ios::goodbit);
+  std::wcout.exceptions(std::ios::goodbit);
 
-  // Standard output: an earlier failure, or one now, in flushing either
-  // stream or in closing the descriptor.
-  bool failed = std::ferror(stdout);
-  if (!failed && (!std::cout.flush() || std::fflush(stdout) != 0 ||
-                  (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
+  // Standard output: an earlier failure, or one now, in handing on what any
+  // of the three streams holds or in closing the descriptor.
+  bool failed = std::ferror(stdout) || std::cout.fail() || std::wcout.fail();
+  if (!failed &&
+      (!synced(std::cout) || !synced(std::wcout) || std::fflush(stdout) != 0 ||
+       (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
     failed = true;
     reason = errno;
   }
   // Standard error: an earlier failure, or one in flushing the C stream. The
   // descriptor stays open.
   bool failed_stderr = std::cerr.fail() || std::clog.fail() ||
+                       std::wcerr.fail() || std::wclog.fail() ||
                        std::fflush(stderr) != 0 || std::ferror(stderr);
 
   if (failed) {

@@ -245,7 +245,7 @@ run_worker() {
   fi
 }
 
-@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, and whichever file starts first" {
+@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, whatever streams it writes to, and whichever file starts first" {
   # Each row: what is changed, the sed script that changes main.cpp, and the
   # lines the program then writes to a file and to standard error, as printf
   # formats.
@@ -254,15 +254,20 @@ run_worker() {
     "'\\n' for endl|s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n|"
     "'\\n' for endl, and cout not synchronised with the C stream|s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/|10\\n9.999\\n10\\n|"
     "printf for the second line, and cout not synchronised with the C stream|s/#include <iostream>/&\\n#include <cstdio>/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/cout << \\*ptr2 << endl;/printf(\"%g\\\\n\", *ptr2);/|10\\n10\\n9.999\\n|"
+    "wcout for cout, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/^  cout << /  wcout << /|10\\n9.999\\n10\\n|"
+    "a line written to wcout after cout's and ended by '\\n', the streams not synchronised with the C streams, and quick_exit for return|s/#include <iostream>/#include <cstdlib>\\n&/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wcout << L\"wide\" << L'\\\\n';\\n  quick_exit(0);/|10\\n9.999\\n10\\nwide\\n|"
     "return 0 moved up above the last line|/cout << \\*ptr3/i\\  return 0;|10\\n9.999\\n|"
     "'\\n' for endl, standard output held until exit even on a terminal, and cout throwing when it fails|s/#include <iostream>/#include <cstdio>\\n&/; s/<< endl;/<< '\\\\n';/; s/using namespace std;/&\\n  setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);\\n  cout.exceptions(ios::badbit);/|10\\n9.999\\n10\\n|"
     "quick_exit for return, and '\\n' for endl|s/#include <iostream>/#include <cstdlib>\\n&/; s/return 0;/quick_exit(0);/; s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n|"
+    "quick_exit for return, '\\n' for endl, and cout not synchronised with the C stream|s/#include <iostream>/#include <cstdlib>\\n&/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/quick_exit(0);/; s/<< endl;/<< '\\\\n';/|10\\n9.999\\n10\\n|"
     "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to clog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to wcerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wcerr << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to wclog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wclog << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf|s/#include <iostream>/#include <cstdio>\\n&/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf, standard error held until exit|s/#include <iostream>/#include <cstdio>\\n&/; s/using namespace std;/&\\n  setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
   )
