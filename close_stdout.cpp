@@ -6,10 +6,9 @@
 // instead of a silent status 0; a failed write to standard error ends it
 // with status 1 too.
 //
-// Nothing calls it: it registers itself before any object of the program's
-// is initialised, and so runs after everything else the program runs at
-// exit. HACKING.md gives the reasoning for each step; the comments here say
-// what it does.
+// Nothing calls it: it runs at exit after everything else of the program's,
+// and at quick_exit after every function given to at_quick_exit. HACKING.md
+// gives the reasoning for each step; the comments here say what it does.
 
 #include <cerrno>
 #include <cstdio>
@@ -28,20 +27,34 @@ template <class Stream> bool synced(Stream &stream) {
   return !buffer || buffer->pubsync() != -1;
 }
 
+// Closes a duplicate of the descriptor fd, which reports what closing fd
+// itself would and leaves fd open for whatever writes to it later. Where no
+// descriptor is left for a duplicate, fd itself is closed. False, with errno
+// set, on a failure; a descriptor that is not open is none.
+bool closed(int fd) {
+  int duplicate = dup(fd);
+  if (duplicate < 0 && errno == EMFILE)
+    duplicate = fd;
+  else if (duplicate < 0)
+    return errno == EBADF;
+  return close(duplicate) == 0;
+}
+
+// From here on cout and wcout do not throw.
+void stop_throwing() {
+  std::cout.exceptions(std::ios::goodbit);
+  std::wcout.exceptions(std::ios::goodbit);
+}
+
 void close_stdout() {
   // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
 
-  // From here on cout and wcout do not throw.
-  std::cout.exceptions(std::ios::goodbit);
-  std::wcout.exceptions(std::ios::goodbit);
-
   // Standard output: an earlier failure, or one now, in handing on what any
   // of the three streams holds or in closing the descriptor.
   bool failed = std::ferror(stdout) || std::cout.fail() || std::wcout.fail();
-  if (!failed &&
-      (!synced(std::cout) || !synced(std::wcout) || std::fflush(stdout) != 0 ||
-       (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
+  if (!failed && (!synced(std::cout) || !synced(std::wcout) ||
+                  std::fflush(stdout) != 0 || !closed(STDOUT_FILENO))) {
     failed = true;
     reason = errno;
   }
@@ -62,13 +75,28 @@ void close_stdout() {
     std::_Exit(EXIT_FAILURE);
 }
 
-// Priority 101 is the first one left to programs: this runs before the
-// initialisation of every object the program defines, in whichever file.
+// Priority 101 is the first one left to programs. A destructor function of
+// that number runs after every destructor function with a larger number or
+// none, and those run after every function the program gave atexit and every
+// destructor of an object with static storage duration.
+[[gnu::destructor(101)]] void close_stdout_at_exit() { close_stdout(); }
+
+void close_stdout_at_quick_exit() {
+  stop_throwing();
+  close_stdout();
+}
+
+// exit and quick_exit run the functions given to atexit and at_quick_exit
+// last given first, so these, given before any object of the program's is
+// initialised, run after all of the program's own. At exit stop_throwing
+// comes before libc++'s last flush of its streams, which would otherwise
+// throw out of exit where a mask is set; quick_exit runs no destructor
+// function, so it is given the check itself.
 [[gnu::constructor(101)]] void register_close_stdout() {
   // Neither can fail: every implementation takes 32 functions of each, and
   // these are among the first.
-  (void)std::atexit(close_stdout);
-  (void)std::at_quick_exit(close_stdout);
+  (void)std::atexit(stop_throwing);
+  (void)std::at_quick_exit(close_stdout_at_quick_exit);
 }
 
 } // namespace

@@ -120,16 +120,18 @@ check_edit() {
   done
 }
 
-@test "reports an error the file system gives only when standard output is closed" {
+@test "reports an error the file system gives only when standard output is closed, whether or not a descriptor is left to close a duplicate of it" {
   # The failure is injected into the close of the output file alone; every
-  # write reaches it.
-  local file
+  # write reaches it. With no descriptor left, the duplicate cannot be made.
+  local file injections
   file=$(realpath "$BATS_TEST_TMPDIR")/output
-  local context='"${traced[@]}" -o /dev/null -P "$file" -e trace=close -e inject=close:error=EIO -- "$POINTERS" >"$file"'
-  run_capturing "$context"
-  assert_write_error "$context" "Input/output error"
-  # shellcheck disable=SC2154 # set by test_helper
-  cmp <(printf %s "$expected_output") "$file"
+  for injections in '-e inject=close:error=EIO' '-e inject=dup:error=EMFILE -e inject=close:error=EIO'; do
+    local context='"${traced[@]}" -o /dev/null -P "$file" -e trace=close,dup '$injections' -- "$POINTERS" >"$file"'
+    run_capturing "$context"
+    assert_write_error "$context" "Input/output error"
+    # shellcheck disable=SC2154 # set by test_helper
+    cmp <(printf %s "$expected_output") "$file"
+  done
 }
 
 @test "exits 1 when neither standard output nor standard error can be written" {
@@ -159,6 +161,13 @@ with_reader_gone() {
   # write then fails with EPIPE instead of ending the program.
   run_capturing 'with_reader_gone IGNORE "$POINTERS"'
   assert_write_error 'with_reader_gone IGNORE "$POINTERS"' "Broken pipe"
+}
+
+# Runs the command $@ with its standard output on a pipe, and exits with its
+# status.
+through_pipe() {
+  "$@" | cat
+  return "${PIPESTATUS[0]}"
 }
 
 @test "reports a full disk as the README shows" {
@@ -263,6 +272,7 @@ run_worker() {
     "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n|"
+    "a function marked [[gnu::destructor]] that opens a file and then writes a line|s/#include <iostream>/#include <cstdio>\\n&/; s/^int main() {/[[gnu::destructor]] void goodbye() {\\n  std::FILE *scratch = std::tmpfile();\\n  std::cout << \"goodbye\" << std::endl;\\n  if (scratch)\\n    std::fclose(scratch);\\n}\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to clog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
@@ -278,6 +288,38 @@ run_worker() {
     done
   done
   in_workers check_edit "${units[@]}"
+}
+
+@test "loses no line a thread writes while the program exits, on a file, a pipe or a terminal" {
+  # A thread that writes lines for as long as the program runs, started as
+  # main returns. Every close is slowed, so that the thread goes on writing
+  # while the check closes standard output. The check may hand on a line the
+  # thread has not ended yet, and the program end before it does.
+  configure_copy
+  edit_and_build main.cpp 's/#include <iostream>/&\n#include <thread>/; s/^  return 0;/  thread([] {\n    for (;;)\n      cout << "late" << endl;\n  }).detach();\n&/'
+  # Each thread's calls go to a file of their own, trace.PID, whole.
+  local trace=$BATS_TEST_TMPDIR/trace
+  # shellcheck disable=SC2034 # run by the command lines below
+  local program=("${traced[@]}" -ff -o "$trace" -e 'trace=write,close' -e inject=close:delay_exit=100000 --
+    "$copy/build/pointers")
+  local contexts=(
+    '"${program[@]}"'
+    'through_pipe "${program[@]}"'
+    '"$ON_TERMINAL" "${program[@]}"'
+  )
+  local context written end=$'\n'
+  for context in "${contexts[@]}"; do
+    [[ $context != *ON_TERMINAL* ]] || end=$'\r\n'
+    rm -f "$trace".*
+    run_capturing "$context"
+    written=$(cat "$out" && printf x)
+    written=${written%x}
+    if ((status != 0)) || [[ -s $err ]] || grep '^write(1, .*= -1 ' "$trace".* ||
+      ! [[ $written =~ ^10${end}9\.999${end}10${end}(late${end})*(late)?$ ]]; then
+      show_run "$context, with a thread writing lines as the program exits" | tail -n 8
+      return 1
+    fi
+  done
 }
 
 @test "leaves standard error open for the sanitizers, which report after the check" {
