@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <iostream>
 
 #include <unistd.h>
@@ -46,6 +47,22 @@ void stop_throwing() {
   std::wcout.exceptions(std::ios::goodbit);
 }
 
+// Writes "pointers: write error: REASON" to standard error, or no reason
+// where reason is 0. A C stream that wide characters were written to takes
+// no others: wcerr and wclog write to stderr so under libstdc++.
+void report(int reason) {
+  bool wide = std::fwide(stderr, 0) > 0;
+  if (reason == 0 && wide)
+    std::fputws(L"pointers: write error\n", stderr);
+  else if (reason == 0)
+    std::fputs("pointers: write error\n", stderr);
+  else if (wide)
+    std::fwprintf(stderr, L"pointers: write error: %s\n",
+                  std::strerror(reason));
+  else
+    std::fprintf(stderr, "pointers: write error: %s\n", std::strerror(reason));
+}
+
 void close_stdout() {
   // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
@@ -65,11 +82,9 @@ void close_stdout() {
                        std::fflush(stderr) != 0 || std::ferror(stderr);
 
   if (failed) {
-    if (reason != 0)
-      std::fprintf(stderr, "pointers: write error: %s\n",
-                   std::strerror(reason));
-    else
-      std::fputs("pointers: write error\n", stderr);
+    report(reason);
+    // Standard error may be buffered, and _Exit flushes nothing.
+    std::fflush(stderr);
   }
   if (failed || failed_stderr)
     std::_Exit(EXIT_FAILURE);

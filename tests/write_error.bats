@@ -8,8 +8,9 @@
 load test_helper
 
 # Fails unless each of the ways below that standard output can fail is
-# reported. In each command line $buffering, unset or a stdbuf command, sets
-# how standard output is buffered.
+# reported, after what the program writes to standard error itself, the
+# printf format $1 if given. In each command line $buffering, unset or a
+# stdbuf command, sets how standard output is buffered.
 assert_failed_writes_reported() {
   local cases=(
     '$buffering "$POINTERS" >&-|Bad file descriptor'
@@ -20,18 +21,19 @@ assert_failed_writes_reported() {
   for case in "${cases[@]}"; do
     context=${case%|*} reason=${case##*|}
     run_capturing "$context"
-    assert_write_error "$context, buffering=${buffering-}" "$reason"
+    assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}"
   done
 }
 
 # Fails unless the program reports a failed write whichever one of its writes
-# to standard output fails, on a pipe and on a terminal, with $buffering as
+# to standard output fails, on a pipe and on a terminal, after what it writes
+# to standard error itself, the printf format $1 if given, with $buffering as
 # above.
 assert_each_write_can_fail() {
   local trace=$BATS_TEST_TMPDIR/writes program context calls call
   for context in '$buffering "${program[@]}"' '"$ON_TERMINAL" $buffering "${program[@]}"'; do
     program=("${traced[@]}" -o "$trace" -e trace=write -- "$POINTERS")
-    eval "$context" >/dev/null
+    eval "$context" >/dev/null 2>&1
     # Each write's position among all the program's write calls: a sanitizer
     # runtime makes writes of its own.
     calls=$(awk '/^write\(/ { call++ } /^write\(1,/ { print call }' "$trace")
@@ -40,7 +42,7 @@ assert_each_write_can_fail() {
       # shellcheck disable=SC2034 # run by the command line $context
       program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
       run_capturing "$context"
-      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error"
+      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error" "${1-}"
     done
   done
 }
@@ -96,11 +98,8 @@ check_edit() {
     return 1
   fi
   assert_stderr_failures_reported "$written" "$to_stderr" || { echo "with $what"; return 1; }
-  # With lines of its own on standard error, a failure of standard output
-  # is reported after them; the cases above cover those rows.
-  [[ -n $to_stderr ]] && return
-  assert_failed_writes_reported || { echo "with $what"; return 1; }
-  assert_each_write_can_fail || { echo "with $what"; return 1; }
+  assert_failed_writes_reported "$to_stderr" || { echo "with $what"; return 1; }
+  assert_each_write_can_fail "$to_stderr" || { echo "with $what"; return 1; }
 }
 
 @test "reports a failed write on standard error and exits 1" {
@@ -276,6 +275,7 @@ run_worker() {
     "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to clog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to wcerr|s/return 0;/wcerr << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to wcerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wcerr << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to wclog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wclog << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf|s/#include <iostream>/#include <cstdio>\\n&/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
