@@ -19,6 +19,19 @@
 
 #include <unistd.h>
 
+// AddressSanitizer's leak check, which g++ and clang++ say they build with
+// in different ways.
+#if defined(__SANITIZE_ADDRESS__)
+#define CLOSE_STDOUT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLOSE_STDOUT_LEAK_CHECK 1
+#endif
+#endif
+#if defined(CLOSE_STDOUT_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Hands what the stream's buffer holds on, as flush does, without the
@@ -86,8 +99,15 @@ void close_stdout() {
     // Standard error may be buffered, and _Exit flushes nothing.
     std::fflush(stderr);
   }
-  if (failed || failed_stderr)
+  if (failed || failed_stderr) {
+#if defined(CLOSE_STDOUT_LEAK_CHECK)
+    // The sanitizer's own leak check at exit would come after this one,
+    // which ends the program: it reports now, and on a leak it ends the
+    // program itself, with status 1.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(EXIT_FAILURE);
+  }
 }
 
 // Priority 101 is the first one left to programs. A destructor function of

@@ -322,15 +322,18 @@ run_worker() {
   done
 }
 
-@test "leaves standard error open for the sanitizers, which report after the check" {
+@test "leaves standard error open for the sanitizers, which report after the check, whether or not standard output failed" {
   [[ $POINTERS_SANITIZE == 1 ]] || not_for_this_build "only the sanitizer build reports at exit"
   configure_copy
   edit_and_build main.cpp 's/return 0;/new int(1);\n  &/'
-  run_capturing '"$copy/build/pointers"'
-  if ((status == 0)) || ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$err"; then
-    show_run "a leak in main"
-    return 1
-  fi
+  local context
+  for context in '"$copy/build/pointers"' '"$copy/build/pointers" >/dev/full'; do
+    run_capturing "$context"
+    if ((status != 1)) || ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$err"; then
+      show_run "$context, with a leak in main"
+      return 1
+    fi
+  done
 }
 
 @test "reports a failure from before the check with errno as the check finds it, and no reason when that is 0" {
