@@ -169,6 +169,78 @@ through_pipe() {
   return "${PIPESTATUS[0]}"
 }
 
+# Runs the command line $1 as run_capturing does, but with its standard error
+# on a pipe.
+run_capturing_stderr_on_pipe() {
+  out=$BATS_TEST_TMPDIR/stdout
+  err=$BATS_TEST_TMPDIR/stderr
+  eval "$1" 2>&1 >"$out" | cat >"$err"
+  status=${PIPESTATUS[0]}
+}
+
+# Runs the command $3... with a limit of $1 bytes on the size of a file it
+# writes, and SIGXFSZ set to $2, DEFAULT or IGNORE, whatever the caller had.
+with_file_size_limit() {
+  perl -e '$SIG{XFSZ} = shift; exec { $ARGV[0] } @ARGV or die' "$2" prlimit --fsize="$1" -- "${@:3}"
+}
+
+@test "reports a file too large when a file-size limit stops its output and SIGXFSZ is ignored, and is ended by SIGXFSZ when it is not" {
+  # The limit holds for the file its output goes to, but not for the pipe
+  # that takes standard error here.
+  local limit written
+  for limit in 0 5 11 12; do
+    run_capturing_stderr_on_pipe 'with_file_size_limit "$limit" IGNORE "$POINTERS"'
+    # shellcheck disable=SC2154 # set by test_helper
+    written=${expected_output:0:limit}
+    if ((limit < ${#expected_output})); then
+      assert_write_error "a limit of $limit bytes" "File too large"
+      cmp -s <(printf %s "$written") "$out" || { show_run "a limit of $limit bytes"; return 1; }
+    else
+      assert_normal_run "a limit of $limit bytes, as long as the output"
+    fi
+  done
+  run_capturing 'with_file_size_limit 5 DEFAULT "$POINTERS" 2>/dev/null'
+  ((status == 128 + $(kill -l XFSZ))) || { show_run "a limit of 5 bytes, SIGXFSZ not ignored"; return 1; }
+}
+
+@test "writes nothing more after a failed write, but with libc++ on a line-buffered output, which goes on with the lines after it" {
+  # In each context: how standard output is buffered, and the command line,
+  # in which "${program[@]}" is the program traced by strace.
+  local contexts=('full|through_pipe "${program[@]}"' 'line|"$ON_TERMINAL" "${program[@]}"')
+  if [[ $POINTERS_STATIC != 1 ]]; then
+    contexts+=('line|through_pipe stdbuf -oL "${program[@]}"' 'none|through_pipe stdbuf -o0 "${program[@]}"')
+  fi
+  local trace=$BATS_TEST_TMPDIR/writes entry buffering context payloads call expected k program
+  for entry in "${contexts[@]}"; do
+    buffering=${entry%%|*} context=${entry#*|}
+    program=("${traced[@]}" -o "$trace" -xx -s 100 -e trace=write -- "$POINTERS")
+    eval "$context" >/dev/null
+    # Each write to standard output: its position among all the program's
+    # write calls, and what it wrote.
+    mapfile -t payloads < <(awk '/^write\(/ { call++ } /^write\(1,/ { print call }' "$trace")
+    mapfile -t written < <(sed -n 's/^write(1, "\(.*\)", [0-9]*) *= .*/\1/p' "$trace")
+    for ((k = 0; k < ${#payloads[@]}; k++)); do
+      call=${payloads[k]}
+      program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
+      # What was written before the failed write, and with libc++ on a
+      # line-buffered output what was written after it.
+      expected=$(printf '%b' "${written[@]:0:k}" && printf x)
+      if [[ $POINTERS_CXX_LIBRARY == libc++ && $buffering == line ]]; then
+        expected=${expected%x}$(printf '%b' "${written[@]:k+1}" && printf x)
+      fi
+      expected=${expected%x}
+      [[ $context != *ON_TERMINAL* ]] || expected=${expected//$'\n'/$'\r\n'}
+      run_capturing "$context"
+      if ((status != 1)) || ! cmp -s <(printf %s "$expected") "$out"; then
+        printf 'expected, with write call %s failing:\n' "$call"
+        printf %s "$expected" | od -An -c
+        show_run "$context, $buffering buffering"
+        return 1
+      fi
+    done
+  done
+}
+
 @test "reports a full disk as the README shows" {
   local shown=$BATS_TEST_TMPDIR/shown printed=$BATS_TEST_TMPDIR/printed
   readme_transcript './build/pointers >/dev/full' >"$shown"
@@ -322,6 +394,19 @@ run_worker() {
   done
 }
 
+@test "reports a failure met by another thread with no reason, since errno is each thread's own" {
+  configure_copy
+  # The three lines, written by a second thread that main waits for.
+  edit_and_build main.cpp 's/#include <iostream>/&\n#include <thread>/; s/^  cout << \*ptr1 << endl;/  thread([=] {\n&/; s/^  cout << \*ptr3 << endl;/&\n  }).join();/'
+  local context POINTERS=$copy/build/pointers
+  for context in '"$POINTERS" >/dev/full' '"$POINTERS" >&-' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
+    run_capturing "$context"
+    assert_write_error "$context" ""
+  done
+  run_capturing '"$POINTERS"'
+  assert_normal_run '"$POINTERS", the lines written by a second thread'
+}
+
 @test "leaves standard error open for the sanitizers, which report after the check, whether or not standard output failed" {
   [[ $POINTERS_SANITIZE == 1 ]] || not_for_this_build "only the sanitizer build reports at exit"
   configure_copy
@@ -343,10 +428,7 @@ run_worker() {
   local context POINTERS=$copy/build/pointers
   for context in '"$POINTERS" >/dev/full' '"$POINTERS" >&-' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
     run_capturing "$context"
-    if ((status != 1)) || ! cmp -s <(printf 'pointers: write error\n') "$err"; then
-      show_run "$context"
-      return 1
-    fi
+    assert_write_error "$context" ""
   done
 }
 
