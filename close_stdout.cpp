@@ -116,8 +116,14 @@ void close_stdout() {
 // destructor of an object with static storage duration.
 [[gnu::destructor(101)]] void close_stdout_at_exit() { close_stdout(); }
 
+// quick_exit runs no flush of the C++ library's: what clog and wclog hold,
+// which at exit that flush hands on, is handed on here first.
 void close_stdout_at_quick_exit() {
   stop_throwing();
+  if (!synced(std::clog))
+    std::clog.setstate(std::ios::badbit);
+  if (!synced(std::wclog))
+    std::wclog.setstate(std::ios::badbit);
   close_stdout();
 }
 

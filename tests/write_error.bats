@@ -347,6 +347,7 @@ run_worker() {
     "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to clog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to clog and one to wclog, each ended by '\\n', the streams not synchronised with the C streams, and quick_exit for return|s/#include <iostream>/#include <cstdlib>\\n&/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/clog << \"done\" << '\\\\n';\\n  wclog << L\"done\" << L'\\\\n';\\n  quick_exit(0);/|10\\n9.999\\n10\\n|done\\ndone\\n"
     "a line written to wcerr|s/return 0;/wcerr << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to wcerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wcerr << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to wclog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wclog << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
