@@ -9,7 +9,7 @@
 // reader at the other end of a pipe gets every line as soon as it is written.
 //
 // If standard output cannot take the lines, the program ends with status 1,
-// not 0: close_stdout.cpp checks every write once main has returned.
+// not 0: at exit, close_stdout.cpp checks what the standard streams wrote.
 
 #include <iostream>
 
