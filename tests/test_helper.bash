@@ -29,6 +29,13 @@ fi
 while IFS='=' read -r name value; do
   printf -v "$name" %s "$value"
 done <"$POINTERS_BINARY_DIR/test_settings"
+# A file labelled source tests what it builds from the source, whatever the
+# build, and CTest runs it on one build only, so it is not given the build
+# under test: where CTest says it is such a file, running the program fails.
+if [[ ${POINTERS_SOURCE_ONLY:-0} == 1 ]]; then
+  POINTERS="$POINTERS_BINARY_DIR/not given to a file labelled source/pointers"
+  ON_TERMINAL="$POINTERS_BINARY_DIR/not given to a file labelled source/on_terminal"
+fi
 README=$POINTERS_SOURCE_DIR/README.md
 
 # stdbuf sets how standard output is buffered through a library it has the
