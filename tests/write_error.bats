@@ -367,7 +367,9 @@ run_worker() {
   # A thread that writes lines for as long as the program runs, started as
   # main returns. Every close is slowed, so that the thread goes on writing
   # while the check closes standard output. The check may hand on a line the
-  # thread has not ended yet, and the program end before it does.
+  # thread has not ended yet, and the program end before it does, or end in
+  # the middle of the thread's write to a terminal, which then takes only
+  # the start of the line.
   configure_copy
   edit_and_build main.cpp 's/#include <iostream>/&\n#include <thread>/; s/^  return 0;/  thread([] {\n    for (;;)\n      cout << "late" << endl;\n  }).detach();\n&/'
   # Each thread's calls go to a file of their own, trace.PID, whole.
@@ -380,16 +382,18 @@ run_worker() {
     'through_pipe "${program[@]}"'
     '"$ON_TERMINAL" "${program[@]}"'
   )
-  local context written end=$'\n'
+  local context written end=$'\n' start='(l(a(t(e)?)?)?)?'
   for context in "${contexts[@]}"; do
-    [[ $context != *ON_TERMINAL* ]] || end=$'\r\n'
+    [[ $context != *ON_TERMINAL* ]] || end=$'\r\n' start=$'(l(a(t(e(\r)?)?)?)?)?'
     rm -f "$trace".*
     run_capturing "$context"
     written=$(cat "$out" && printf x)
     written=${written%x}
     if ((status != 0)) || [[ -s $err ]] || grep '^write(1, .*= -1 ' "$trace".* ||
-      ! [[ $written =~ ^10${end}9\.999${end}10${end}(late${end})*(late)?$ ]]; then
-      show_run "$context, with a thread writing lines as the program exits" | tail -n 8
+      ! [[ $written =~ ^10${end}9\.999${end}10${end}(late${end})*$start$ ]]; then
+      show_run "$context, with a thread writing lines as the program exits" | sed -n '1,2p; /^stderr:/,$p'
+      printf 'the end of what it wrote:\n'
+      tail -c 24 "$out" | od -An -c
       return 1
     fi
   done
