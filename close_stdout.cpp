@@ -11,10 +11,10 @@
 // gives the reasoning for each step; the comments here say what it does.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <iostream>
 
 #include <unistd.h>
@@ -61,19 +61,31 @@ void stop_throwing() {
 }
 
 // Writes "pointers: write error: REASON" to standard error, or no reason
-// where reason is 0. A C stream that wide characters were written to takes
-// no others: wcerr and wclog write to stderr so under libstdc++.
+// where reason is 0, in a write of its own past the C stream: one that wide
+// characters were written to takes no others, as under libstdc++ once wcerr
+// or wclog has written, and a program may have made it buffered, which
+// _Exit would not flush.
 void report(int reason) {
-  bool wide = std::fwide(stderr, 0) > 0;
-  if (reason == 0 && wide)
-    std::fputws(L"pointers: write error\n", stderr);
-  else if (reason == 0)
-    std::fputs("pointers: write error\n", stderr);
-  else if (wide)
-    std::fwprintf(stderr, L"pointers: write error: %s\n",
-                  std::strerror(reason));
-  else
-    std::fprintf(stderr, "pointers: write error: %s\n", std::strerror(reason));
+  char line[256];
+  std::size_t length = 0;
+  auto add = [&](const char *text) {
+    while (*text != '\0' && length < sizeof line - 1)
+      line[length++] = *text++;
+  };
+  add("pointers: write error");
+  if (reason != 0) {
+    add(": ");
+    add(std::strerror(reason));
+  }
+  line[length++] = '\n';
+  for (std::size_t written = 0; written < length;) {
+    ssize_t count = write(STDERR_FILENO, line + written, length - written);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      break;
+    written += static_cast<std::size_t>(count);
+  }
 }
 
 void close_stdout() {
@@ -88,17 +100,15 @@ void close_stdout() {
     failed = true;
     reason = errno;
   }
-  // Standard error: an earlier failure, or one in flushing the C stream. The
-  // descriptor stays open.
-  bool failed_stderr = std::cerr.fail() || std::clog.fail() ||
-                       std::wcerr.fail() || std::wclog.fail() ||
-                       std::fflush(stderr) != 0 || std::ferror(stderr);
+  // Standard error: a failure in flushing the C stream, which always comes
+  // first so that nothing it holds is left behind the line below, or an
+  // earlier one. The descriptor stays open.
+  bool failed_stderr = std::fflush(stderr) != 0 || std::ferror(stderr) ||
+                       std::cerr.fail() || std::clog.fail() ||
+                       std::wcerr.fail() || std::wclog.fail();
 
-  if (failed) {
+  if (failed)
     report(reason);
-    // Standard error may be buffered, and _Exit flushes nothing.
-    std::fflush(stderr);
-  }
   if (failed || failed_stderr) {
 #if defined(CLOSE_STDOUT_LEAK_CHECK)
     // The sanitizer's own leak check at exit would come after this one,

@@ -354,6 +354,7 @@ run_worker() {
     "a line written to wclog, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/wclog << L\"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf|s/#include <iostream>/#include <cstdio>\\n&/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to stderr by fprintf, standard error held until exit|s/#include <iostream>/#include <cstdio>\\n&/; s/using namespace std;/&\\n  setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  &/|10\\n9.999\\n10\\n|done\\n"
+    "a line written to stderr by fprintf, standard error held until exit, the streams not synchronised with the C streams, and quick_exit for return|s/#include <iostream>/#include <cstdio>\\n#include <cstdlib>\\n&/; s/using namespace std;/&\\n  ios::sync_with_stdio(false);\\n  setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);/; s/return 0;/fprintf(stderr, \"done\\\\n\");\\n  quick_exit(0);/|10\\n9.999\\n10\\n|done\\n"
   )
   local order row units=()
   for order in "main.cpp close_stdout.cpp" "close_stdout.cpp main.cpp"; do
