@@ -88,7 +88,9 @@ void report(int reason) {
   }
 }
 
-void close_stdout() {
+// The check itself; stderr_failed says whether standard error has failed
+// already, in what the caller did first.
+void close_stdout(bool stderr_failed) {
   // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
 
@@ -105,7 +107,7 @@ void close_stdout() {
   // earlier one. The descriptor stays open.
   bool failed_stderr = std::fflush(stderr) != 0 || std::ferror(stderr) ||
                        std::cerr.fail() || std::clog.fail() ||
-                       std::wcerr.fail() || std::wclog.fail();
+                       std::wcerr.fail() || std::wclog.fail() || stderr_failed;
 
   if (failed)
     report(reason);
@@ -124,17 +126,15 @@ void close_stdout() {
 // that number runs after every destructor function with a larger number or
 // none, and those run after every function the program gave atexit and every
 // destructor of an object with static storage duration.
-[[gnu::destructor(101)]] void close_stdout_at_exit() { close_stdout(); }
+[[gnu::destructor(101)]] void close_stdout_at_exit() { close_stdout(false); }
 
 // quick_exit runs no flush of the C++ library's: what clog and wclog hold,
 // which at exit that flush hands on, is handed on here first.
 void close_stdout_at_quick_exit() {
   stop_throwing();
-  if (!synced(std::clog))
-    std::clog.setstate(std::ios::badbit);
-  if (!synced(std::wclog))
-    std::wclog.setstate(std::ios::badbit);
-  close_stdout();
+  bool clog_failed = !synced(std::clog);
+  bool wclog_failed = !synced(std::wclog);
+  close_stdout(clog_failed || wclog_failed);
 }
 
 // exit and quick_exit run the functions given to atexit and at_quick_exit
