@@ -6,12 +6,12 @@
 // instead of a silent status 0; a failed write to standard error ends it
 // with status 1 too.
 //
-// Nothing calls it: it registers itself before any object of the program's
-// is initialised, and so runs after everything else the program runs at
-// exit. HACKING.md gives the reasoning for each step; the comments here say
-// what it does.
+// Nothing calls it: it runs at exit after everything else of the program's,
+// and at quick_exit after every function given to at_quick_exit. HACKING.md
+// gives the reasoning for each step; the comments here say what it does.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,46 +19,135 @@
 
 #include <unistd.h>
 
+// AddressSanitizer's leak check, which g++ and clang++ say they build with
+// in different ways.
+#if defined(__SANITIZE_ADDRESS__)
+#define CLOSE_STDOUT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLOSE_STDOUT_LEAK_CHECK 1
+#endif
+#endif
+#if defined(CLOSE_STDOUT_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
-void close_stdout() {
+// Hands what the stream's buffer holds on, as flush does, without the
+// sentry flush builds first. False if that failed.
+template <class Stream> bool synced(Stream &stream) {
+  auto *buffer = stream.rdbuf();
+  return !buffer || buffer->pubsync() != -1;
+}
+
+// Closes a duplicate of the descriptor fd, which reports what closing fd
+// itself would and leaves fd open for whatever writes to it later. Where no
+// descriptor is left for a duplicate, fd itself is closed. False, with errno
+// set, on a failure; a descriptor that is not open is none.
+bool closed(int fd) {
+  int duplicate = dup(fd);
+  if (duplicate < 0 && errno == EMFILE)
+    duplicate = fd;
+  else if (duplicate < 0)
+    return errno == EBADF;
+  return close(duplicate) == 0;
+}
+
+// From here on cout and wcout do not throw.
+void stop_throwing() {
+  std::cout.exceptions(std::ios::goodbit);
+  std::wcout.exceptions(std::ios::goodbit);
+}
+
+// Writes "pointers: write error: REASON" to standard error, or no reason
+// where reason is 0, in a write of its own past the C stream: one that wide
+// characters were written to takes no others, as under libstdc++ once wcerr
+// or wclog has written, and a program may have made it buffered, which
+// _Exit would not flush.
+void report(int reason) {
+  char line[256];
+  std::size_t length = 0;
+  auto add = [&](const char *text) {
+    while (*text != '\0' && length < sizeof line - 1)
+      line[length++] = *text++;
+  };
+  add("pointers: write error");
+  if (reason != 0) {
+    add(": ");
+    add(std::strerror(reason));
+  }
+  line[length++] = '\n';
+  for (std::size_t written = 0; written < length;) {
+    ssize_t count = write(STDERR_FILENO, line + written, length - written);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      break;
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+// The check itself; stderr_failed says whether standard error has failed
+// already, in what the caller did first.
+void close_stdout(bool stderr_failed) {
   // The reason for a failure from before the check, as far as it is known.
   int reason = errno;
 
-  // From here on cout does not throw.
-  std::cout.exceptions(std::ios::goodbit);
-
-  // Standard output: an earlier failure, or one now, in flushing either
-  // stream or in closing the descriptor.
-  bool failed = std::ferror(stdout);
-  if (!failed && (!std::cout.flush() || std::fflush(stdout) != 0 ||
-                  (close(STDOUT_FILENO) != 0 && errno != EBADF))) {
+  // Standard output: an earlier failure, or one now, in handing on what any
+  // of the three streams holds or in closing the descriptor.
+  bool failed = std::ferror(stdout) || std::cout.fail() || std::wcout.fail();
+  if (!failed && (!synced(std::cout) || !synced(std::wcout) ||
+                  std::fflush(stdout) != 0 || !closed(STDOUT_FILENO))) {
     failed = true;
     reason = errno;
   }
-  // Standard error: an earlier failure, or one in flushing the C stream. The
-  // descriptor stays open.
-  bool failed_stderr = std::cerr.fail() || std::clog.fail() ||
-                       std::fflush(stderr) != 0 || std::ferror(stderr);
+  // Standard error: a failure in flushing the C stream, which always comes
+  // first so that nothing it holds is left behind the line below, or an
+  // earlier one. The descriptor stays open.
+  bool failed_stderr = std::fflush(stderr) != 0 || std::ferror(stderr) ||
+                       std::cerr.fail() || std::clog.fail() ||
+                       std::wcerr.fail() || std::wclog.fail() || stderr_failed;
 
-  if (failed) {
-    if (reason != 0)
-      std::fprintf(stderr, "pointers: write error: %s\n",
-                   std::strerror(reason));
-    else
-      std::fputs("pointers: write error\n", stderr);
-  }
-  if (failed || failed_stderr)
+  if (failed)
+    report(reason);
+  if (failed || failed_stderr) {
+#if defined(CLOSE_STDOUT_LEAK_CHECK)
+    // The sanitizer's own leak check at exit would come after this one,
+    // which ends the program: it reports now, and on a leak it ends the
+    // program itself, with status 1.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(EXIT_FAILURE);
+  }
 }
 
-// Priority 101 is the first one left to programs: this runs before the
-// initialisation of every object the program defines, in whichever file.
+// Priority 101 is the first one left to programs. A destructor function of
+// that number runs after every destructor function with a larger number or
+// none, and those run after every function the program gave atexit and every
+// destructor of an object with static storage duration.
+[[gnu::destructor(101)]] void close_stdout_at_exit() { close_stdout(false); }
+
+// quick_exit runs no flush of the C++ library's: what clog and wclog hold,
+// which at exit that flush hands on, is handed on here first.
+void close_stdout_at_quick_exit() {
+  stop_throwing();
+  bool clog_failed = !synced(std::clog);
+  bool wclog_failed = !synced(std::wclog);
+  close_stdout(clog_failed || wclog_failed);
+}
+
+// exit and quick_exit run the functions given to atexit and at_quick_exit
+// last given first, so these, given before any object of the program's is
+// initialised, run after all of the program's own. At exit stop_throwing
+// comes before libc++'s last flush of its streams, which would otherwise
+// throw out of exit where a mask is set; quick_exit runs no destructor
+// function, so it is given the check itself.
 [[gnu::constructor(101)]] void register_close_stdout() {
   // Neither can fail: every implementation takes 32 functions of each, and
   // these are among the first.
-  (void)std::atexit(close_stdout);
-  (void)std::at_quick_exit(close_stdout);
+  (void)std::atexit(stop_throwing);
+  (void)std::at_quick_exit(close_stdout_at_quick_exit);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ warmup_runs=50
 environments=("" "PATH=/usr/bin:/bin LANG=C.UTF-8")
 environment_names=("an empty environment" "an environment of PATH and LANG")
 
-for tool in cmake g++ gcc valgrind hyperfine; do
+for tool in cmake g++ gcc readelf valgrind hyperfine; do
   command -v "$tool" >/dev/null || fail "needs $tool"
 done
 
@@ -100,6 +100,16 @@ declare -A names=(
 )
 [[ -n $libcxx_left_out ]] || rows+=(pointers-libcxx pointers-static-libcxx)
 rows+=(tutorial printf floor floor-static)
+
+# Each row is linked as its name says: those named static ask for no loader,
+# carrying everything they need, and the others ask for one.
+for row in "${rows[@]}"; do
+  if readelf -lW "$row" | grep -q '^ *INTERP '; then
+    [[ $row != *static* ]] || fail "${names[$row]} asks for the dynamic loader: it is not linked statically"
+  else
+    [[ $row == *static* ]] || fail "${names[$row]} asks for no dynamic loader: it is linked statically"
+  fi
+done
 # What a row's program is given to print the lines; the others are given
 # nothing.
 declare -A arguments=([printf]='10\n9.999\n10\n')
@@ -135,9 +145,7 @@ peak_kib() {
   local run
   for ((run = 0; run < peak_runs; run++)); do
     env -i "$work/trace" peak "$@"
-  done | sort -n | awk -v runs="$peak_runs" '
-    NR == 1 { low = $1 } NR == int(runs / 2) + 1 { median = $1 } { high = $1 }
-    END { if (NR == runs) print median " (" low "–" high ")" }'
+  done | awk -v count="$peak_runs" -f "$bench_dir/median.awk"
 }
 
 # 1234567 -> 1,234,567

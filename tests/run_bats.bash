@@ -12,25 +12,37 @@
 # those for another kind of build, passes as usual. Either way the cases that
 # skipped are kept, with their reasons, in Testing/skipped/ in the build
 # directory, POINTERS_BINARY_DIR, for tests/skipped.bash to show once all
-# the tests have run.
+# the tests have run, and the status it exits with in Testing/status/, so
+# that CI can tell that each file ran and how it ended whatever ctest's own
+# status.
 set -uo pipefail
+
+status_dir=${POINTERS_BINARY_DIR:?}/Testing/status
+skipped_dir=$POINTERS_BINARY_DIR/Testing/skipped
+name=$(basename "$2" .bats)
+mkdir -p "$status_dir" "$skipped_dir"
+
+# Exits with the status $1, keeping it.
+finish() {
+  echo "$1" >"$status_dir/$name"
+  exit "$1"
+}
 
 if ! command -v "$1" >/dev/null; then
   echo "run_bats: bats is not installed, and every test needs it; on Debian and Ubuntu it is the package bats" >&2
-  exit 1
+  finish 1
 fi
 
 report=$("$1" --tap "$2")
 status=$?
 printf '%s\n' "$report"
 
-skipped_dir=${POINTERS_BINARY_DIR:?}/Testing/skipped
-mkdir -p "$skipped_dir"
-grep '^ok [0-9]* .* # skip' <<<"$report" >"$skipped_dir/$(basename "$2" .bats)"
-((status == 0)) || exit "$status"
+grep '^ok [0-9]* .* # skip' <<<"$report" >"$skipped_dir/$name"
+((status == 0)) || finish "$status"
 
 cases=$(sed -n 's/^1\.\.\([0-9]*\)$/\1/p' <<<"$report")
-skipped=$(wc -l <"$skipped_dir/$(basename "$2" .bats)")
+skipped=$(wc -l <"$skipped_dir/$name")
 if ((cases > 0 && skipped == cases)); then
-  exit 77
+  finish 77
 fi
+finish 0

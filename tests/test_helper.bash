@@ -56,6 +56,13 @@ refuse_to_run_unbuilt() {
 }
 refuse_to_run_unbuilt
 
+# A file labelled source tests what it builds from the source, whatever the
+# build, and CTest runs it on one build only, so it is not given the build
+# under test: where CTest says it is such a file, running the program fails.
+if [[ ${POINTERS_SOURCE_ONLY:-0} == 1 ]]; then
+  POINTERS="$POINTERS_BINARY_DIR/not given to a file labelled source/pointers"
+  ON_TERMINAL="$POINTERS_BINARY_DIR/not given to a file labelled source/on_terminal"
+fi
 README=$POINTERS_SOURCE_DIR/README.md
 
 # stdbuf sets how standard output is buffered through a library it has the
@@ -111,9 +118,12 @@ assert_normal_run() {
 
 # Fails, showing what the program did, unless the last run_capturing of the
 # command line $1 exited 1 with the one line "pointers: write error: $2" on
-# standard error.
+# standard error, or "pointers: write error" where $2 is empty, after what
+# the printf format $3 makes, if given.
 assert_write_error() {
-  printf 'pointers: write error: %s\n' "$2" >"$BATS_TEST_TMPDIR/expected_stderr"
+  # shellcheck disable=SC2059 # the caller gives the format
+  printf "${3-}" >"$BATS_TEST_TMPDIR/expected_stderr"
+  printf 'pointers: write error%s\n' "${2:+: $2}" >>"$BATS_TEST_TMPDIR/expected_stderr"
   if ((status != 1)) || ! cmp -s "$BATS_TEST_TMPDIR/expected_stderr" "$err"; then
     show_run "$1"
     return 1
