@@ -38,7 +38,7 @@ setup() {
 table_cells() {
   awk -F '|' '
     /^[|]/ { if (!in_table) { tables++; rows = 0; in_table = 1 }
-      if ($0 ~ /^[|]---/) next
+      if ($0 ~ /^[|][-:| ]+$/) next
       if (!header_seen[tables]++) next
       rows++
       for (c = 2; c < NF; c++) { cell = $c; gsub(/^ +| +$/, "", cell); print tables, rows, c - 1, cell }

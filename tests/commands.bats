@@ -4,8 +4,8 @@
 
 # The commands HACKING.md shows, and those the README names in its text, run
 # as written: each command block of HACKING.md, in a copy of the checkout;
-# each manual page command; and each setting a command gives doc/memory.py is
-# one the script reads. HACKING.md's command for a named build is CI's own
+# each manual page command; and each setting a command gives the memory view
+# is one it reads. HACKING.md's command for a named build is CI's own
 # for each preset, so CI runs it.
 
 load test_helper
@@ -73,14 +73,15 @@ command_blocks() {
   done
 }
 
-@test "every setting the README and HACKING.md give doc/memory.py is one it reads" {
-  local read_names given name failed=0
-  read_names=$(grep -o 'setting("[a-z_]*")' "$POINTERS_SOURCE_DIR/doc/memory.py" | sed 's/setting("\(.*\)")/\1/' | sort -u)
-  [[ -n $read_names ]] || { echo "doc/memory.py reads no setting through setting(): this test must learn how it reads them"; return 1; }
+@test "every setting the README and HACKING.md give the memory view is one it reads" {
+  local reader=$POINTERS_SOURCE_DIR/memory/memview/main.py read_names given name failed=0
+  # It reads each setting through setting("name") or positive("name", ...).
+  read_names=$(grep -Eo '(setting|positive)\("[a-z_]*"' "$reader" | sed -E 's/.*\("(.*)"/\1/' | sort -u)
+  [[ -n $read_names ]] || { echo "the memory view reads no setting through setting(): this test must learn how it reads them"; return 1; }
   mapfile -t given < <(grep -ho 'set \$[A-Za-z_][A-Za-z0-9_]*' "$README" "$POINTERS_SOURCE_DIR/HACKING.md" |
     sed 's/^set \$//' | sort -u)
   for name in "${given[@]}"; do
-    grep -qx "$name" <<<"$read_names" || { echo "\$$name is given, and doc/memory.py reads no such setting"; failed=1; }
+    grep -qx "$name" <<<"$read_names" || { echo "\$$name is given, and the memory view reads no such setting"; failed=1; }
   done
   return "$failed"
 }
