@@ -168,7 +168,8 @@ EOF
       readelf -d "$build/pointers"
       return 1
     fi
-    POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/binary.bats" >"$log" 2>&1 || { cat "$log"; return 1; }
+    # As CTest runs a file that tests the build: given the build.
+    POINTERS_SOURCE_ONLY=0 POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/binary.bats" >"$log" 2>&1 || { cat "$log"; return 1; }
 
     rm "$hidden"
     configure
@@ -268,7 +269,8 @@ EOF
     IFS='|' read -r directory line <<<"$row"
     for test in "${tests[@]}"; do
       status=0
-      POINTERS_BINARY_DIR=$directory bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 || status=$?
+      # As CTest runs each of them: given the build.
+      POINTERS_SOURCE_ONLY=0 POINTERS_BINARY_DIR=$directory bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 || status=$?
       # Its plan, the line, and bats' report of the one failure, that of the
       # file before any of its cases ran.
       results=$(grep -E '^(not )?ok ' "$report")
