@@ -29,7 +29,10 @@ BOX_HEIGHT = 28
 CELL_MIN = 40
 LANE_GAP = 11
 CHANNEL = 6                # the room above a row for each arrow into one of its cells
-SHARED_LANE = 4            # more pointers than this to one target share a lane
+HEAD = 12                  # an arrowhead's length and width, whatever the line's
+# Two heads side by side are as many as one side of a box holds, so more
+# pointers than this to one target share a lane and one head.
+SHARED_LANE = 2
 LONGEST_VALUE = 28         # characters of a value shown in a box
 LONGEST_LABEL = 34         # characters of a declaration
 
@@ -189,9 +192,10 @@ def header(width, height, record, view, text=None):
            "  <defs>"]
     for name, colour in (("head", "#9a3412"), ("dangling-head", "#cf222e"),
                          ("followed-head", "#1a7f37")):
-        out.append('    <marker id="%s" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="6" '
-                   'markerHeight="6" orient="auto-start-reverse"><path d="M 0 0 L 10 5 L 0 10 z" '
-                   'fill="%s"/></marker>' % (name, colour))
+        out.append('    <marker id="%s" viewBox="0 0 10 10" refX="9" refY="5" '
+                   'markerUnits="userSpaceOnUse" markerWidth="%d" markerHeight="%d" '
+                   'orient="auto-start-reverse"><path d="M 0 0 L 10 5 L 0 10 z" '
+                   'fill="%s"/></marker>' % (name, HEAD, HEAD, colour))
     out.append('    <pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse" '
                'patternTransform="rotate(45)"><rect width="8" height="8" fill="#f6f8fa"/>'
                '<rect width="3" height="8" fill="#d8dee4"/></pattern>')
@@ -560,20 +564,30 @@ def route_arrows(record, slots, lane_x):
                     sources.append((obj, part, target, source, end))
     key_of = lambda target: (target["object"], target.get("path"), target.get("end"),
                              target.get("offset"))
-    # A lane each, and a place each on the target, for up to SHARED_LANE
-    # pointers to one target; more share one lane and one arrowhead.
+    # A lane each, and a place each on the target a head's width apart, for
+    # up to SHARED_LANE pointers to one target; more share one lane and one
+    # arrowhead.
     by_target = {}
     for item in sources:
         by_target.setdefault(key_of(item[2]), []).append(item)
-    lanes, landing = {}, {}
-    for key, items in sorted(by_target.items(), key=lambda entry: entry[1][0][4].row_top):
+    spans, landing = {}, {}
+    for key, items in by_target.items():
         own = len(items) <= SHARED_LANE
-        for k, (obj, part, target, source, end) in enumerate(items):
-            lane = (key, k if own else 0)
-            if lane not in lanes:
-                lanes[lane] = lane_x + LANE_GAP * len(lanes)
-            landing[(obj["id"], part["path"])] = (lane, (k - (len(items) - 1) / 2) * 6 if own
-                                                  else 0)
+        for obj, part, target, source, end in items:
+            lane = (key, (obj["id"], part["path"]) if own else None)
+            low, high = sorted((source.row_top, end.row_top))
+            was = spans.get(lane, (high, low))
+            spans[lane] = (min(was[0], low), max(was[1], high))
+            landing[(obj["id"], part["path"])] = [lane, 0]
+        if own:
+            for k, item in enumerate(landing_order(items)):
+                landing[(item[0]["id"], item[1]["path"])][1] = (k - (len(items) - 1) / 2) * HEAD
+    # Lanes nested by the rows they span, the shortest nearest the boxes:
+    # an arrow then crosses another only where their spans overlap and
+    # neither holds the other.
+    lanes = {}
+    for lane in sorted(spans, key=lambda lane: (spans[lane][1] - spans[lane][0], spans[lane])):
+        lanes[lane] = lane_x + LANE_GAP * len(lanes)
     # The channels above each row: the leftmost landing the highest.
     landings = {}
     for obj, part, target, source, end in sources:
@@ -622,6 +636,18 @@ def route_arrows(record, slots, lane_x):
                           % (end.x + end.width / 2, end.y + 18))
     last = max(lanes.values()) if lanes else lane_x - LANE_GAP
     return arrows, last + LANE_GAP
+
+
+def landing_order(items):
+    """The arrows into one target, from the top of its side to the bottom,
+    so that none crosses another there: those from above first, the one in
+    the nearest lane the highest, then those from below, the one in the
+    nearest lane the lowest."""
+    span = lambda item: abs(item[3].row_top - item[4].row_top)
+    above = sorted((item for item in items if item[3].row_top < item[4].row_top), key=span)
+    below = sorted((item for item in items if item[3].row_top >= item[4].row_top), key=span,
+                   reverse=True)
+    return above + below
 
 
 def entering_side(target, end):

@@ -20,6 +20,39 @@ def arrows(picture):
     return re.findall(r'<path d="([^"]*)" class="(arrow|dangling|followed)"', picture)
 
 
+def segments(path):
+    """The straight pieces of an arrow's path of M, H and V commands, each
+    as ((x1, y1), (x2, y2))."""
+    words = path.split()
+    x, y = float(words[1]), float(words[2])
+    pieces, k = [], 3
+    while k < len(words):
+        command, value = words[k], float(words[k + 1])
+        end = (value, y) if command == "H" else (x, value)
+        pieces.append(((x, y), end))
+        x, y = end
+        k += 2
+    return pieces
+
+
+def crossings(paths):
+    """How many times one arrow's upright piece crosses another's level one,
+    inside both."""
+    count = 0
+    for a, first in enumerate(paths):
+        for b, second in enumerate(paths):
+            if a == b:
+                continue
+            for (x1, y1), (x2, y2) in segments(first):
+                if x1 != x2:
+                    continue
+                for (u1, v1), (u2, v2) in segments(second):
+                    if v1 == v2 and min(u1, u2) < x1 < max(u1, u2) and \
+                            min(y1, y2) < v1 < max(y1, y2):
+                        count += 1
+    return count
+
+
 class Pictures(unittest.TestCase):
     def test_every_stop_of_every_fixture_draws_both_views_with_its_record_in_them(self):
         for name in FIXTURES:
@@ -47,6 +80,19 @@ class Pictures(unittest.TestCase):
             self.assertEqual(len(followed), len(record["followed"]), record["title"])
             self.assertEqual("green: the pointer the statement went through" in picture,
                              bool(record["followed"]))
+
+    def test_arrows_into_one_box_land_a_head_apart_and_lanes_nest_by_span(self):
+        for name in FIXTURES:
+            for record in records_of(name).records:
+                ends = sorted(tuple(segments(path)[-1][1]) for path, kind in arrows(svg.values(record)))
+                for (x1, y1), (x2, y2) in zip(ends, ends[1:]):
+                    if x1 == x2 and y1 != y2:
+                        self.assertGreaterEqual(abs(y2 - y1), svg.HEAD, record["title"])
+        # main.cpp's last stop: ptr3 spans one row, ptr2 and ptr1 three each,
+        # overlapping; one crossing is the fewest, and the heads into i part.
+        picture = svg.values(records_of("pointers").records[-1])
+        paths = [path for path, kind in arrows(picture)]
+        self.assertEqual(crossings(paths), 1)
 
     def test_the_legend_has_each_mark_the_picture_uses_and_no_other(self):
         run = records_of("heap")
