@@ -110,8 +110,12 @@ def hexes(data):
     return " ".join("%02x" % byte for byte in data)
 
 
+COMPLEMENT = bytes(range(255, -1, -1))
+
+
 def flipped(data):
-    return bytes(255 - byte for byte in data)
+    """Each byte's complement."""
+    return bytes(data).translate(COMPLEMENT)
 
 
 # The program, as its debugging information describes it.
@@ -394,7 +398,11 @@ class Reader:
                     parts.append({"path": "%s[%d..%d]" % (path, HEAD, count - TAIL - 1),
                                   "offset": offset + start, "size": end - start,
                                   "type": str(element), "kind": "gap", "count": count - HEAD - TAIL,
-                                  "digest": hashlib.sha1(data[offset + start:offset + end]).hexdigest()})
+                                  "digest": hashlib.sha1(data[offset + start:offset + end]).hexdigest(),
+                                  # What the other run's digest is where
+                                  # none of these bytes is set yet.
+                                  "flipped_digest": hashlib.sha1(
+                                      flipped(data[offset + start:offset + end])).hexdigest()})
                     continue
                 self.layout(value[low + index], element, "%s[%d]" % (path, index),
                             offset + index * step, parts, data)

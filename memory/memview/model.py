@@ -635,11 +635,7 @@ class Builder:
             if raw["kind"] == "gap":
                 part["count"] = raw["count"]
                 theirs = other_parts.get(raw["path"])
-                if other is None:
-                    part["state"] = STATE_UNKNOWN
-                else:
-                    part["state"] = STATE_SET if theirs and theirs.get("digest") == raw["digest"] \
-                        else STATE_PARTLY
+                part["state"] = gap_state(raw, theirs) if other is not None else STATE_UNKNOWN
                 part["digest"] = raw["digest"]
             elif raw["kind"] == "spare":
                 part["state"] = STATE_SPARE
@@ -945,6 +941,20 @@ def ended_text(ended):
         return "the run was cut: line %s was still running after %s second%s" % (
             ended.get("line"), seconds, "" if seconds == 1 else "s")
     return "the program stopped"
+
+
+def gap_state(raw, theirs):
+    """The state of the elements a picture leaves out, from the digests of
+    their bytes in both runs: the same bytes are set; the other run's the
+    complement of these, none set, as the copy was flipped; else some are."""
+    if theirs is None:
+        return STATE_PARTLY
+    if theirs.get("digest") == raw["digest"]:
+        return STATE_SET
+    if theirs.get("digest") == raw.get("flipped_digest") or \
+            raw["digest"] == theirs.get("flipped_digest"):
+        return STATE_NOT_SET
+    return STATE_PARTLY
 
 
 def digest(data):

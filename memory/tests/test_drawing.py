@@ -13,7 +13,7 @@ from memview import files, svg, table
 from .support import by_name, records_of, stop
 
 SVG = "{http://www.w3.org/2000/svg}"
-FIXTURES = ["pointers", "frames", "branch", "heap", "structs", "arrays"]
+FIXTURES = ["pointers", "frames", "branch", "heap", "structs", "arrays", "big"]
 
 
 def arrows(picture):

@@ -225,6 +225,15 @@ class Records(unittest.TestCase):
         self.assertEqual(names, {"third": "a[2]", "end": "one past the end of a",
                                  "first": "a[0]", "inside": "byte 2 of a[1]"})
 
+    def test_the_elements_a_large_array_leaves_out_are_not_set_until_written(self):
+        # big[8..262141] are drawn as one gap, known by digests alone.
+        run = records_of("big")
+        gap = lambda title: [part for part in by_name(stop(run, title), "big")["parts"]
+                             if part["kind"] == "gap"][0]
+        declared = by_name(stop(run, "after line 8: int big[262144];"), "big")
+        self.assertEqual(declared["state"], "not set")
+        self.assertEqual(gap("after line 10: big[262143] = 2;")["state"], "not set")
+        self.assertEqual(by_name(run.records[-1], "big")["state"], "partly set")
 
 if __name__ == "__main__":
     unittest.main()
