@@ -29,10 +29,10 @@ BOX_HEIGHT = 28
 CELL_MIN = 40
 LANE_GAP = 11
 CHANNEL = 6                # the room above a row for each arrow into one of its cells
-HEAD = 12                  # an arrowhead's length and width, whatever the line's
-# Two heads side by side are as many as one side of a box holds, so more
+HEAD = 10                  # an arrowhead's length and width, whatever the line's
+# Three heads side by side are as many as one side of a box holds, so more
 # pointers than this to one target share a lane and one head.
-SHARED_LANE = 2
+SHARED_LANE = 3
 LONGEST_VALUE = 28         # characters of a value shown in a box
 LONGEST_LABEL = 34         # characters of a declaration
 
@@ -597,7 +597,7 @@ def route_arrows(record, slots, lane_x):
     for row_top, found in landings.items():
         for k, (x, key) in enumerate(sorted(found)):
             channel[key] = (row_top - CHANNEL * (len(found) - k) + 4, x)
-    arrows, reached, on_top = [], [], []
+    arrows, reached, drawn = [], [], {}
     for obj, part, target, source, end in sources:
         lane, shift = landing[(obj["id"], part["path"])]
         x = lanes[lane]
@@ -620,11 +620,15 @@ def route_arrows(record, slots, lane_x):
             channel_y, into_x = channel[key_of(target)]
             path += " V %d H %.1f V %d" % (channel_y, into_x + shift, end.y - 1)
         # A white halo under each arrow, so that where one crosses another,
-        # the one drawn later is seen to pass over it.
-        drawn = ['  <path d="%s" class="halo"/>' % path,
-                 '  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head)]
-        (on_top if style == "followed" else arrows).extend(drawn)
-    arrows.extend(on_top)
+        # the one drawn later is seen to pass over it; the arrows of one
+        # lane join, so all their halos go under all their lines. The
+        # followed arrow is drawn over the rest.
+        halos, lines, followed_lines = drawn.setdefault(lane, ([], [], []))
+        halos.append('  <path d="%s" class="halo"/>' % path)
+        (followed_lines if style == "followed" else lines).append(
+            '  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
+    for halos, lines, followed_lines in sorted(drawn.values(), key=lambda group: bool(group[2])):
+        arrows.extend(halos + lines + followed_lines)
     for end in reached:
         arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
                       % (end.x - 3, end.y - 3, end.width + 6, BOX_HEIGHT + 6))
@@ -798,6 +802,9 @@ def grid_rows(objects):
             rows.append(None)
         elif last is not None and row <= last:
             row = last + 8
+        elif last is not None and row > last + 8:
+            # One row that no object takes: drawn, all of it faint.
+            rows.append((last + 8, []))
         while row < end:
             if last is None or row > last:
                 rows.append((row, []))

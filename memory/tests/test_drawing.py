@@ -114,6 +114,13 @@ class Pictures(unittest.TestCase):
         self.assertNotIn("nullptr", picture)
         self.assertEqual(picture.count('class="code value faint">?</text>'), 5)
 
+    def test_the_bytes_view_draws_one_row_no_object_takes_and_says_a_longer_run_is_left_out(self):
+        place = lambda address: {"address": hex(address), "chunks": [[0, " ".join(["00"] * 8)]]}
+        starts = lambda *addresses: [row and row[0] for row in svg.grid_rows(
+            [place(address) for address in addresses])]
+        self.assertEqual(starts(0x520, 0x530), [0x520, 0x528, 0x530])
+        self.assertEqual(starts(0x520, 0x540), [0x520, None, 0x540])
+
     def test_the_bytes_view_reads_a_pointer_back_from_its_highest_address_down(self):
         record = stop(records_of("pointers"), "after line 22: int *ptr1 = &i;")
         ptr1 = by_name(record, "ptr1")
