@@ -23,7 +23,6 @@ Only this module needs gdb. The snapshots it makes are dicts of strings,
 numbers and lists, as model.py reads them."""
 
 import glob
-import hashlib
 import os
 import re
 import shlex
@@ -38,7 +37,7 @@ import time
 import gdb
 
 from . import Refused
-from .model import code_line, float_text, statement_at
+from .model import code_line, digest, float_text, statement_at
 
 USAGE = "gdb -q -batch -x memory/view.py build-debug/pointers"
 DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
@@ -398,11 +397,10 @@ class Reader:
                     parts.append({"path": "%s[%d..%d]" % (path, HEAD, count - TAIL - 1),
                                   "offset": offset + start, "size": end - start,
                                   "type": str(element), "kind": "gap", "count": count - HEAD - TAIL,
-                                  "digest": hashlib.sha1(data[offset + start:offset + end]).hexdigest(),
+                                  "digest": digest(data[offset + start:offset + end]),
                                   # What the other run's digest is where
                                   # none of these bytes is set yet.
-                                  "flipped_digest": hashlib.sha1(
-                                      flipped(data[offset + start:offset + end])).hexdigest()})
+                                  "flipped_digest": digest(flipped(data[offset + start:offset + end]))})
                     continue
                 self.layout(value[low + index], element, "%s[%d]" % (path, index),
                             offset + index * step, parts, data)

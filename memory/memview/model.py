@@ -958,4 +958,5 @@ def gap_state(raw, theirs):
 
 
 def digest(data):
+    """What both runs give of the bytes a picture leaves out, to compare."""
     return hashlib.sha1(data).hexdigest()
