@@ -544,8 +544,9 @@ def draw_box(obj, part, x, y, width, out, whole):
 
 def route_arrows(record, slots, lane_x):
     """The arrows, from each pointer that is set to what it points at: right
-    from the pointer to a lane of its target's own, right of every box, and
-    along it to the target, into its right side, or for a cell, from above,
+    from the pointer to a lane of its own, right of every box, or its
+    target's where more than SHARED_LANE point there, and along it to the
+    target, into its right side, or for a cell, from above,
     in a channel of its own above the row, the leftmost cell's the highest.
     Returns the arrows and the right edge of the last lane."""
     followed = set((item["pointer"], item["name"]) for item in record.get("followed", []))
@@ -570,14 +571,12 @@ def route_arrows(record, slots, lane_x):
     by_target = {}
     for item in sources:
         by_target.setdefault(key_of(item[2]), []).append(item)
-    spans, landing = {}, {}
+    rows, landing = {}, {}
     for key, items in by_target.items():
         own = len(items) <= SHARED_LANE
         for obj, part, target, source, end in items:
             lane = (key, (obj["id"], part["path"]) if own else None)
-            low, high = sorted((source.row_top, end.row_top))
-            was = spans.get(lane, (high, low))
-            spans[lane] = (min(was[0], low), max(was[1], high))
+            rows.setdefault(lane, []).extend((source.row_top, end.row_top))
             landing[(obj["id"], part["path"])] = [lane, 0]
         if own:
             for k, item in enumerate(landing_order(items)):
@@ -585,8 +584,9 @@ def route_arrows(record, slots, lane_x):
     # Lanes nested by the rows they span, the shortest nearest the boxes:
     # an arrow then crosses another only where their spans overlap and
     # neither holds the other.
+    span = lambda lane: (max(rows[lane]) - min(rows[lane]), min(rows[lane]))
     lanes = {}
-    for lane in sorted(spans, key=lambda lane: (spans[lane][1] - spans[lane][0], spans[lane])):
+    for lane in sorted(rows, key=span):
         lanes[lane] = lane_x + LANE_GAP * len(lanes)
     # The channels above each row: the leftmost landing the highest.
     landings = {}
