@@ -10,7 +10,9 @@ load test_helper
 # Fails unless each of the ways below that standard output can fail is
 # reported, after what the program writes to standard error itself, the
 # printf format $1 if given. In each command line $buffering, unset or a
-# stdbuf command, sets how standard output is buffered.
+# stdbuf command, sets how standard output is buffered. With
+# $without_reason=1, each is reported with no reason, as where errno no
+# longer says what failed.
 assert_failed_writes_reported() {
   local cases=(
     '$buffering "$POINTERS" >&-|Bad file descriptor'
@@ -20,6 +22,7 @@ assert_failed_writes_reported() {
   local case context reason
   for case in "${cases[@]}"; do
     context=${case%|*} reason=${case##*|}
+    [[ ${without_reason:-0} == 0 ]] || reason=
     run_capturing "$context"
     assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}"
   done
@@ -405,11 +408,8 @@ run_worker() {
   configure_copy
   # The three lines, written by a second thread that main waits for.
   edit_and_build main.cpp 's/#include <iostream>/&\n#include <thread>/; s/^  cout << \*ptr1 << endl;/  thread([=] {\n&/; s/^  cout << \*ptr3 << endl;/&\n  }).join();/'
-  local context POINTERS=$copy/build/pointers
-  for context in '"$POINTERS" >/dev/full' '"$POINTERS" >&-' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
-    run_capturing "$context"
-    assert_write_error "$context" ""
-  done
+  local POINTERS=$copy/build/pointers
+  without_reason=1 assert_failed_writes_reported
   run_capturing '"$POINTERS"'
   assert_normal_run '"$POINTERS", the lines written by a second thread'
 }
@@ -432,11 +432,8 @@ run_worker() {
   # Every line fails in main, each flushed by endl; main clears errno after.
   configure_copy
   edit_and_build main.cpp 's/#include <iostream>/#include <cerrno>\n&/; s/return 0;/errno = 0;\n  &/'
-  local context POINTERS=$copy/build/pointers
-  for context in '"$POINTERS" >/dev/full' '"$POINTERS" >&-' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
-    run_capturing "$context"
-    assert_write_error "$context" ""
-  done
+  local POINTERS=$copy/build/pointers
+  without_reason=1 assert_failed_writes_reported
 }
 
 @test "exits 0 having written nothing when main returns before its output, whatever standard output is" {
