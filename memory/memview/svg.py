@@ -29,6 +29,7 @@ BOX_HEIGHT = 28
 CELL_MIN = 40
 LANE_GAP = 11
 CHANNEL = 6                # the room above a row for each arrow into one of its cells
+RING = 3                   # how far the ring round what a statement reached stands out
 HEAD = 10                  # an arrowhead's length and width, whatever the line's
 # Three heads side by side are as many as one side of a box holds, so more
 # pointers than this to one target share a lane and one head.
@@ -85,9 +86,10 @@ LEGEND = {
     "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
     "arrow": ("arrow", "arrow: a pointer, from the object that holds the address to the "
                        "object at that address"),
-    "changed": ("changed", "thick border, yellow behind a value: what changed since the "
-                           "stop before"),
-    "changed bytes": ("changed-border", "thick border: what changed since the stop before"),
+    "changed": ("changed", "thick border, of any colour or line, and yellow behind a value: "
+                           "what changed since the stop before"),
+    "changed bytes": ("changed-border", "thick border, of any colour or line: what changed "
+                                        "since the stop before"),
     "null": ("null", "nullptr in a pointer's box: a null pointer, which points at no object"),
     "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
     "followed": ("followed", "green: the pointer the statement went through, and what it "
@@ -597,15 +599,23 @@ def route_arrows(record, slots, lane_x):
     for row_top, found in landings.items():
         for k, (x, key) in enumerate(sorted(found)):
             channel[key] = (row_top - CHANNEL * (len(found) - k) + 4, x)
-    arrows, reached, drawn = [], [], {}
+    went_through = lambda obj, part: \
+        (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
+        ((obj["id"], obj["name"]) in followed and part["path"] == obj["name"])
+    # What a statement reached has a ring round it, and the arrows into it
+    # end at the ring, not under it.
+    reached = []
+    for obj, part, target, source, end in sources:
+        if went_through(obj, part) and end not in reached:
+            reached.append(end)
+    arrows, drawn = [], {}
     for obj, part, target, source, end in sources:
         lane, shift = landing[(obj["id"], part["path"])]
         x = lanes[lane]
         style, head = ("dangling", "dangling-head") if target.get("dangling") else ("arrow", "head")
-        if (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
-                ((obj["id"], obj["name"]) in followed and part["path"] == obj["name"]):
+        if went_through(obj, part):
             style, head = "followed", "followed-head"
-            reached.append(end)
+        clear = 1 + (RING if end in reached else 0)
         start_x, start_y = source.x + source.width / 2, source.y + BOX_HEIGHT // 2
         if value_text(part):
             # A box with a value in it, a string's, say: from its side.
@@ -615,23 +625,25 @@ def route_arrows(record, slots, lane_x):
         else:
             path = "M %.1f %d V %d H %.1f" % (start_x, start_y, source.row_bottom - 4, x)
         if entering_side(target, end):
-            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2 + shift, end.x + end.width + 1)
+            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2 + shift, end.x + end.width + clear)
         else:
             channel_y, into_x = channel[key_of(target)]
-            path += " V %d H %.1f V %d" % (channel_y, into_x + shift, end.y - 1)
+            path += " V %d H %.1f V %d" % (channel_y, into_x + shift, end.y - clear)
         # A white halo under each arrow, so that where one crosses another,
-        # the one drawn later is seen to pass over it; the arrows of one
-        # lane join, so all their halos go under all their lines. The
-        # followed arrow is drawn over the rest.
-        halos, lines, followed_lines = drawn.setdefault(lane, ([], [], []))
+        # the one drawn later is seen to pass over it: the lanes from the
+        # nearest out, so that an arrow's line always passes over the lanes
+        # nearer the boxes, and the followed arrow over the rest. The arrows
+        # of one lane join, so all their halos go under all their lines.
+        halos, lines, followed_lines = drawn.setdefault(x, ([], [], []))
         halos.append('  <path d="%s" class="halo"/>' % path)
         (followed_lines if style == "followed" else lines).append(
             '  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
-    for halos, lines, followed_lines in sorted(drawn.values(), key=lambda group: bool(group[2])):
+    for x in sorted(drawn, key=lambda x: (bool(drawn[x][2]), x)):
+        halos, lines, followed_lines = drawn[x]
         arrows.extend(halos + lines + followed_lines)
     for end in reached:
         arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
-                      % (end.x - 3, end.y - 3, end.width + 6, BOX_HEIGHT + 6))
+                      % (end.x - RING, end.y - RING, end.width + 2 * RING, BOX_HEIGHT + 2 * RING))
     for obj, part, target, source, end in sources:
         if target.get("end"):
             arrows.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="unused"/>'
