@@ -390,6 +390,53 @@ def screen(driver, main, call):
     seen = driver.execute_script(SHOWN)
     check("screen", "Enter on Forward, reached by Tab, moves to stop 2", seen["shown"] == [2],
           repr(seen["shown"]))
+    # On a stop's link to its picture, the arrow steps and the focus stays on
+    # the link, the next stop's.
+    reached = tab_to(driver, "alone")
+    press(driver, Keys.ARROW_RIGHT)
+    seen = driver.execute_script(SHOWN)
+    kept = driver.execute_script(FOCUSED_IN_CURRENT, "alone")
+    check("screen", "an arrow on a picture's link steps and leaves the focus on the link",
+          reached and seen["shown"] == [3] and kept, repr((reached, seen["shown"], kept)))
+    # At 1280 px a bytes picture fits its column; at 320 px it scrolls
+    # sideways, by the arrows once the Tab key has reached it.
+    load(driver, main.url + "#stop-6")
+    driver.find_element(By.ID, "bytes").click()
+    wide = driver.execute_script(SIDEWAYS)
+    check("screen", "at 1280 px the bytes picture fits its column", wide == 0, repr(wide))
+    viewport(driver, 320, 640, 2, True)
+    load(driver, main.url + "#stop-6")
+    reached = tab_to(driver, "scroll")
+    press(driver, Keys.ARROW_RIGHT, 3)
+    seen = driver.execute_script(SHOWN)
+    scrolled = driver.execute_script("return document.activeElement.scrollLeft;")
+    check("screen", "at 320 px the arrows scroll a picture reached by Tab sideways, not step",
+          reached and seen["shown"] == [6] and scrolled > 0,
+          repr((reached, seen["shown"], scrolled)))
+    viewport(driver, 1280, 800)
+
+
+# Whether the focus is on the element of class arguments[0] in the stop shown.
+FOCUSED_IN_CURRENT = """
+var e = document.activeElement, stop = document.querySelector("#stops > li.current");
+return !!stop && stop.contains(e) && e.classList.contains(arguments[0]);
+"""
+
+# How far the current stop's picture is wider than its box, in pixels.
+SIDEWAYS = """
+var box = document.querySelector("#stops > li.current .scroll");
+return box.scrollWidth - box.clientWidth;
+"""
+
+
+def tab_to(driver, name, most=20):
+    """Presses Tab until the focus is on an element of class name in the
+    stop shown; says whether it got there."""
+    for _ in range(most):
+        press(driver, Keys.TAB)
+        if driver.execute_script(FOCUSED_IN_CURRENT, name):
+            return True
+    return False
 
 
 def screenshots(driver, run, directory):

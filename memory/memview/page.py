@@ -93,6 +93,7 @@ output:empty::before { content: "nothing yet"; color: var(--faint); font-style: 
 .wide .sideways { display: inline; }
 @media (min-width: 1100px) {
   .stepping #layout { grid-template-columns: minmax(0, 1fr) minmax(0, 680px); }
+  .scroll img { max-width: 100%; height: auto; }
   .stepping #program { max-height: max(12.5em, calc(100vh - 170px)); position: sticky;
     top: 64px; align-self: start; } }
 @media (max-width: 700px) {
@@ -162,19 +163,37 @@ SCRIPT = """
       program.scrollTop += (top + bottom) / 2 - (pane.top + pane.bottom) / 2;
     }
   }
-  // Says so under a picture wider than the screen, which scrolls sideways.
+  // Says so under a picture wider than the screen, which scrolls sideways,
+  // by the keyboard too once the Tab key has reached it.
   function fits() {
     var figure = at >= 0 && stops[at].querySelector("figure");
     var scroll = figure && figure.querySelector(".scroll");
-    if (scroll) figure.classList.toggle("wide", scroll.scrollWidth > scroll.clientWidth);
+    if (!scroll) return;
+    var wide = scroll.scrollWidth > scroll.clientWidth;
+    figure.classList.toggle("wide", wide);
+    scroll.tabIndex = wide ? 0 : -1;
+  }
+  // The link or the scrolling box of a stop, if the keyboard's focus is on
+  // one, to put it on the same one of the next stop shown.
+  function focusedPart() {
+    var focused = document.activeElement;
+    if (at < 0 || !stops[at].contains(focused)) return null;
+    return ["alone", "scroll"].filter(function (name) {
+      return focused.classList.contains(name);
+    })[0] || null;
   }
   function show(k) {
     k = Math.max(0, Math.min(stops.length - 1, k));
+    var part = focusedPart();
     if (at >= 0) stops[at].classList.remove("current");
     at = k;
     var stop = stops[at];
     stop.classList.add("current");
     picture(stop);
+    if (part) {
+      stop.querySelector("." + part).focus();
+      if (!stop.contains(document.activeElement)) stop.querySelector(".alone").focus();
+    }
     marked(".line[aria-current]", function (line) { line.removeAttribute("aria-current"); });
     marked(".line.caller", function (line) { line.classList.remove("caller"); });
     var line = document.getElementById("line-" + stop.getAttribute("data-line"));
@@ -215,6 +234,8 @@ SCRIPT = """
     var target = event.target;
     if (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName) &&
         target.type !== "checkbox") return;
+    // In a picture wider than the screen, the arrows scroll it sideways.
+    if (target.classList.contains("scroll") && /^Arrow(Left|Right)$/.test(event.key)) return;
     event.preventDefault();
     show(moves[move]());
   });
