@@ -368,13 +368,15 @@ run_worker() {
   in_workers check_edit "${units[@]}"
 }
 
-@test "loses no line a thread writes while the program exits, on a file, a pipe or a terminal" {
+@test "leaves standard output open to a thread still writing as the program exits, on a file, a pipe or a terminal" {
   # A thread that writes lines for as long as the program runs, started as
   # main returns. Every close is slowed, so that the thread goes on writing
-  # while the check closes standard output. The check may hand on a line the
-  # thread has not ended yet, and the program end before it does, or end in
-  # the middle of the thread's write to a terminal, which then takes only
-  # the start of the line.
+  # while the check closes standard output, and its writes must go on
+  # succeeding. What follows the three lines is the thread's lines, whole or
+  # torn: the C library's last flush at exit takes no stream's lock, so with
+  # or without the check a line being written then may lose some of its
+  # bytes, and the program may end in the middle of one, of which a terminal
+  # then takes only the start.
   configure_copy
   edit_and_build main.cpp 's/#include <iostream>/&\n#include <thread>/; s/^  return 0;/  thread([] {\n    for (;;)\n      cout << "late" << endl;\n  }).detach();\n&/'
   # Each thread's calls go to a file of their own, trace.PID, whole.
@@ -387,15 +389,16 @@ run_worker() {
     'through_pipe "${program[@]}"'
     '"$ON_TERMINAL" "${program[@]}"'
   )
-  local context written end=$'\n' start='(l(a(t(e)?)?)?)?'
+  local context written end=$'\n' pieces=$'l(a(t(e)?)?)?|\n'
   for context in "${contexts[@]}"; do
-    [[ $context != *ON_TERMINAL* ]] || end=$'\r\n' start=$'(l(a(t(e(\r)?)?)?)?)?'
+    [[ $context != *ON_TERMINAL* ]] || end=$'\r\n' pieces=$'l(a(t(e)?)?)?|\r|\r\n'
     rm -f "$trace".*
     run_capturing "$context"
     written=$(cat "$out" && printf x)
     written=${written%x}
     if ((status != 0)) || [[ -s $err ]] || grep '^write(1, .*= -1 ' "$trace".* ||
-      ! [[ $written =~ ^10${end}9\.999${end}10${end}(late${end})*$start$ ]]; then
+      ! grep -q '^write(1, "late\\n", 5) *= 5$' "$trace".* ||
+      ! [[ $written =~ ^10${end}9\.999${end}10${end}($pieces)*$ ]]; then
       show_run "$context, with a thread writing lines as the program exits" | sed -n '1,2p; /^stderr:/,$p'
       printf 'the end of what it wrote:\n'
       tail -c 24 "$out" | od -An -c
