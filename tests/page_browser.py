@@ -30,10 +30,12 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 RECORD = re.compile(r'<metadata id="record" data-view="(values|bytes)">(.*?)</metadata>', re.S)
 
@@ -409,7 +411,8 @@ def screen(driver, main, call):
     reached = tab_to(driver, "scroll")
     press(driver, Keys.ARROW_RIGHT, 3)
     seen = driver.execute_script(SHOWN)
-    scrolled = driver.execute_script("return document.activeElement.scrollLeft;")
+    # The browser animates a scroll by the keys: it is given a moment to start.
+    scrolled = eventually(driver, "return document.activeElement.scrollLeft;", lambda left: left > 0)
     check("screen", "at 320 px the arrows scroll a picture reached by Tab sideways, not step",
           reached and seen["shown"] == [6] and scrolled > 0,
           repr((reached, seen["shown"], scrolled)))
@@ -427,6 +430,16 @@ SIDEWAYS = """
 var box = document.querySelector("#stops > li.current .scroll");
 return box.scrollWidth - box.clientWidth;
 """
+
+
+def eventually(driver, script, ok, seconds=5):
+    """What script returns once ok holds of it, or when seconds have passed."""
+    try:
+        WebDriverWait(driver, seconds, poll_frequency=0.05).until(
+            lambda driver: ok(driver.execute_script(script)))
+    except TimeoutException:
+        pass
+    return driver.execute_script(script)
 
 
 def tab_to(driver, name, most=20):
