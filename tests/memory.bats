@@ -95,14 +95,17 @@ readme_edited_main() {
 # the settings in the array named $1 and its standard input from the file
 # $input if set, else from /dev/null; writes each one's status and output
 # to $BATS_TEST_TMPDIR/view-K, K counting from 0, and its pictures to
-# $BATS_TEST_TMPDIR/pictures-K.
+# $BATS_TEST_TMPDIR/pictures-K. An executable given as PATH|SETTING has
+# that setting of its own, after the others.
 run_views() {
   local -n with=$1
-  local k=0 executable
+  local k=0 executable own
   for executable in "${@:2}"; do
+    own=()
+    [[ $executable != *'|'* ]] || own=("${executable##*|}") executable=${executable%|*}
     (
       run_memory_script "$executable" memory_dir="$BATS_TEST_TMPDIR/pictures-$k" "${with[@]}" \
-        <"${input:-/dev/null}"
+        "${own[@]}" <"${input:-/dev/null}"
       printf 'status %s\n%s\n' "$status" "$output" >"$BATS_TEST_TMPDIR/view-$k"
     ) &
     k=$((k + 1))
@@ -268,15 +271,20 @@ fields() {
 }
 
 @test "each program's table shows what its shape of memory needs, on g++ and clang++, with no traceback" {
-  local row expressions executables=() compiler
+  local row expressions executables=() compiler executable
+  # A line that never ends is cut after the step time: 1 second for the
+  # programs whose row says so. Every other line is given long enough that
+  # no load on the machine cuts it.
   for compiler in g++ clang++; do
     for row in "${shapes[@]}"; do
-      executables+=("$built/${row%% ;; *}.$compiler")
+      executable=$built/${row%% ;; *}.$compiler
+      [[ $row != *'still running after 1 second'* ]] || executable+='|step_seconds=1'
+      executables+=("$executable")
     done
   done
   printf '21\n' >"$BATS_TEST_TMPDIR/input"
   # shellcheck disable=SC2034 # run_views reads it by its name
-  local settings=(step_seconds=1)
+  local settings=(step_seconds=60)
   input=$BATS_TEST_TMPDIR/input run_views settings "${executables[@]}"
   local k=0 failed=0 pattern
   for compiler in g++ clang++; do
@@ -343,7 +351,7 @@ EOF
 
 @test "the stop limit and the step time can be set" {
   # shellcheck disable=SC2034 # run_views reads it by its name
-  local settings=(stop_limit=3)
+  local settings=(stop_limit=3 step_seconds=60)
   run_views settings "$built/frames.g++"
   if ! grep -q '^The run was cut after 3 stops, the limit\.$' "$BATS_TEST_TMPDIR/view-0" ||
     [[ $(grep -Ec '^[0-9]+\. (in [^,]*, )?(before|after) line ' "$BATS_TEST_TMPDIR/view-0") != 3 ]]; then
