@@ -102,7 +102,7 @@ run_block() {
     # whose outcome a console block of the same edit shows.
     local line last
     while IFS= read -r line; do
-      if ! (cd "$copy" && bash -c "$line") >>"$BATS_TEST_TMPDIR/sh.log" 2>&1; then
+      if ! (cd "$copy" && bash -c "$line") </dev/null >>"$BATS_TEST_TMPDIR/sh.log" 2>&1; then
         last=${line##*&& }
         last=${last%%; *}
         if ! grep -qxF -- "\$ $last" "$BATS_TEST_TMPDIR/console-commands"; then
@@ -149,16 +149,31 @@ sanitizers_work() {
   echo 'int main() {}' | c++ -fsanitize=address,undefined -x c++ -o /dev/null - 2>/dev/null
 }
 
+# The number of code blocks and of pictures of doc/memory/ in the README's
+# section $1, counted from the README's own lines, apart from the records
+# run_section reads, so that a loop that ends early is seen.
+readme_section_counts() {
+  awk -v heading="## $1" '
+    /^## / { inside = ($0 == heading); next }
+    inside && /^```./ && !in_block { blocks++ }
+    inside && /^```/ { in_block = !in_block; next }
+    inside && !in_block && /^!\[.*\]\(doc\/memory\/.*\.svg\)$/ { pictures++ }
+    END { print blocks + 0, pictures + 0 }' "$README"
+}
+
 # Runs the README's section $1, heading by heading: main.cpp is put back as
 # it is in the checkout at each heading, and each code block is run as
-# run_block says.
+# run_block says. The records are read on a descriptor of their own, and
+# every command is given its own standard input, so that nothing a block
+# runs can read the records that follow it; the section's count of blocks
+# and pictures is held to the README's.
 run_section() {
-  local record kind text block=$BATS_TEST_TMPDIR/block language edit="$1" blocks=0 left_off=0
+  local record kind text block=$BATS_TEST_TMPDIR/block language edit="$1" blocks=0 pictures=0 left_off=0
   declare -A versions=([g++]=$(readme_version g++ "$1") [clang++]=$(readme_version clang++ "$1"))
   not_run=()
   put_main_back
   console_commands "$1" ""
-  while IFS= read -r record; do
+  while IFS= read -r -u 9 record; do
     kind=${record%% *} text=${record#? }
     case $kind in
       E)
@@ -171,23 +186,30 @@ run_section() {
       X)
         blocks=$((blocks + 1))
         if ((!left_off)); then
-          run_block
+          run_block </dev/null || return 1
         fi
         ;;
       I)
+        pictures=$((pictures + 1))
         # A picture inside an edit is the memory of main.cpp as the edit
         # has left it.
         if [[ $edit != "$1" ]] && ! command -v gdb >/dev/null; then
           not_run+=("$edit: gdb is not installed, to check its picture")
         elif [[ $edit != "$1" ]]; then
-          assert_memory_picture "$copy/main.cpp" "$POINTERS_SOURCE_DIR/$text" ||
+          assert_memory_picture "$copy/main.cpp" "$POINTERS_SOURCE_DIR/$text" </dev/null ||
             { echo "in $edit"; return 1; }
         fi
         ;;
     esac
-  done < <(readme_section "$1")
+  done 9< <(readme_section "$1")
   put_main_back
   ((blocks > 0)) || { echo "the README has no section \"## $1\" with code in it"; return 1; }
+  local counted
+  counted=$(readme_section_counts "$1")
+  if [[ "$blocks $pictures" != "$counted" ]]; then
+    echo "of the section \"## $1\", whose code blocks and pictures are $counted, only $blocks blocks and $pictures pictures were reached"
+    return 1
+  fi
   if ((${#not_run[@]})); then
     skip "$(printf '%s; ' "${not_run[@]}")and the rest gave what the README shows"
   fi
