@@ -9,7 +9,7 @@ without it."""
 
 # The version of the records: a picture or a page holds the record it was
 # drawn from, and one of another version is drawn again, not compared.
-RECORD_VERSION = 2
+RECORD_VERSION = 3
 
 
 class Refused(Exception):

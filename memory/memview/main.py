@@ -13,7 +13,7 @@ import gdb
 
 from . import Refused
 from . import compare as comparing
-from . import files, model, page, svg, table
+from . import files, model, names, page, svg, table
 
 STOP_LIMIT = 500
 STEP_SECONDS = 3
@@ -48,11 +48,11 @@ def run_view():
     if setting("redraw") is not None:
         say(files.redraw(setting("redraw")))
         return True
-    from . import capture  # the parts above need no running program
+    from . import capture, session as sessions  # the parts above need no running program
     stop_limit = positive("stop_limit", STOP_LIMIT)
     step_seconds = positive("step_seconds", STEP_SECONDS)
     compare_path = setting("compare")
-    session = capture.Session(step_seconds)
+    session = sessions.Session(step_seconds)
     program = session.program
     source_of = lambda name, line: session.source.code(os.path.join(program.source_dir, name),
                                                        line)
@@ -74,7 +74,7 @@ def run_view():
                     # Said once the first stop has been read: a build the view
                     # cannot show is refused before it.
                     say("What is in memory at each stop of %s, as the %s debug build runs it: "
-                        "address, declaration, size, bytes, value; * marks what changed."
+                        "address, declaration, size, bytes, value; \u2022 marks what changed."
                         % (os.path.basename(program.source), program.compiler))
                 say("")
                 say(table.table(record))
@@ -110,7 +110,7 @@ def run_view():
         files.write_page(directory, builder.records, os.path.basename(program.source),
                          source_text, stop_limit)
         say("%d stops, each drawn twice, and a page to step through them: %s"
-            % (len(builder.records), os.path.join(capture.shown_path(directory), "index.html")))
+            % (len(builder.records), os.path.join(names.shown_path(directory), "index.html")))
         ok = True
     if setting("memcheck"):
         from . import memcheck

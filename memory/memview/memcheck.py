@@ -16,8 +16,11 @@ import time
 
 import gdb
 
-from . import Refused, capture
+from . import Refused
 from .compare import memcheck_disagreements
+from .names import shown_path
+from .runs import MEMCHECK, Run
+from .stepping import Follower
 
 
 def start_valgrind(program, work):
@@ -37,7 +40,7 @@ def start_valgrind(program, work):
                 if "debuginfo reader" in valgrind_log.read():
                     raise Refused("this valgrind cannot read the debugging information of %s: "
                                   "for memcheck, build it with -gdwarf-4"
-                                  % capture.shown_path(program.executable))
+                                  % shown_path(program.executable))
             raise Refused("valgrind did not start its gdbserver; its log is %s" % log)
         time.sleep(0.02)
     return process, prefix
@@ -107,7 +110,7 @@ def definedness(snapshot, run):
         ask(item["id"], item)
     lost = set()
     for address in definitely_lost():
-        block = run.blocks.get(address)
+        block = run.heap.live_at(address)
         if block is not None:
             lost.add("heap:%d" % block.number)
     return found, lost
@@ -119,35 +122,30 @@ def check(session, builder, say):
     program = session.program
     work = tempfile.mkdtemp(prefix="memory-memcheck-")
     process, prefix = start_valgrind(program, work)
-    run = capture.Run(session, 1, memcheck=True)
+    run = Run(session, 1, MEMCHECK)
+    follower = Follower(run)
     snapshots = []
-    try:
-        run.select()
+
+    def launch():
         session.quietly("target remote | vgdb --vgdb-prefix=%s --pid=%d"
                         % (shlex.quote(prefix), process.pid))
-        run.breakpoints.append(gdb.Breakpoint("main", internal=True))
-        session.events.stops.pop(1, None)
-        session.events.exits.pop(1, None)
         session.quietly("continue")
-        session.past_closing_code()
-        session.program.read_sections()
-        run.breakpoints.append(capture.FreeCall(run))
-        main = program.function(gdb.newest_frame())
-        for pc in main.teardowns:
-            run.breakpoints.append(gdb.Breakpoint("*0x%x" % pc, internal=True))
-        while True:
+
+    try:
+        session.start(run, launch)
+        for target in [None] + session.targets:
+            if target is not None and follower.follow(target, check_decisions=False) is not None:
+                break
             snapshot = run.snapshot()
             snapshots.append(definedness(snapshot, run))
-            if capture.main_line_at_end(snapshot) or len(snapshots) >= builder.count:
-                break
-            if run.step() is not None:
+            if len(snapshots) >= builder.count:
                 break
     finally:
         try:
             session.quietly("kill")
         except gdb.error:
             pass
-        for breakpoint in run.breakpoints:
+        for breakpoint in run.breakpoints + run.heap.breakpoints:
             if breakpoint.is_valid():
                 breakpoint.delete()
         try:

@@ -5,328 +5,61 @@
 
 capture.py reads, at each physical stop of a run and of its flipped copy, a
 snapshot: the frames, heap blocks, globals and string literals, each object
-as bytes and parts. The Builder here turns them into records, one per stop
-of the source: before main's first statement, after each statement, after a
-declaration that has no code of its own, after the closing brace of a block,
-before the first statement of each function called; and says of each part
-whether it is set, of each pointer what it points at, of each block whether
-it is freed or leaked, and what changed since the stop before.
+as bytes and parts, and what the step to it did, traced instruction by
+instruction. The Builder here turns them into records, one per stop of the
+source: before main's first statement, after each statement, after each
+part of the head of a loop or an if, after a declaration that has no code
+of its own, after the closing brace of a block, before the first statement
+of each function called; and says of each part whether it is set, of each
+pointer what it points at, of each block whether it is freed or leaked, of
+each object whether it has been declared yet, what the statement read and
+wrote and through which pointers, each rule it broke, and what changed
+since the stop before.
+
+A pointer points at the object it was made from, not at whatever is at its
+address: a pointer to a block that was freed still dangles when another
+block is given the same address. Each object's life has a start (its
+declaration, its frame's start, its allocation) and an end (its block's
+end, its call's return, its free), and a pointer made in one life of an
+object dangles once that life has ended.
 
 A record is plain JSON; the table, the pictures, the page and the comparison
 read nothing else. Its fields:
 
-  version, stop, where ("before", "after" or "end"), line, file, function,
-  statement, compiler, title;
+  version, stop, key (the stop's identity: function, where, line, part and
+  which time it came), where ("before", "after" or "end"), line, file,
+  function, statement, part (of a loop's or an if's head: kind, and for a
+  test, what it gave), compiler, title;
   regions: frames innermost first, then "heap", "static" and "literal",
     each {"kind", "label", "objects"}; a frame also has "function" and
     "call_line";
-  each object: id, name, type, address, size, state, changed, label, chunks
+  each object: id, name, type, address, size, state, changed, chunks
     ([offset, "hex bytes"] as they lie in memory), defined ([offset, one
-    letter a byte: s set, n not set, p padding, r room a library object
-    keeps for later, u not known, f freed]),
-    parts, names (references bound to it), and for a heap block how, line,
+    letter a byte: s set, n not set, u not known, f freed]), parts, names
+    (references bound to it, each with the path of the part it names),
+    access (what the statement did to it), and for a heap block how, line,
     freed and owner;
-  each part: path, offset, size, type, kind, state, changed, value; a
-    pointer's also target (see target_of);
-  followed: the pointers the statement read or wrote through;
+  each part: path, offset, size, type, kind, state, changed, value, access;
+    a pointer's also target (see targets.target_of);
+  accesses: what the statement read and wrote, each with the pointer it
+    went through and the rule it broke, if any (see accesses.py);
+  undefined: the rules the statement broke;
+  followed: the pointers the statement went through, for the arrows;
   returned, called, wrote, notes, and at an end event, ended."""
 
-import hashlib
 import json
-import math
-import re
-import struct
 
-from . import RECORD_VERSION
+from . import RECORD_VERSION, stops
+from .accesses import Context, read_through
+from .source import code_line, statement_at, statement_lines  # noqa: F401 -- for the tests
+from .states import (FREED, NOT_SET, SET, STATE_FREED, STATE_GONE, STATE_LEAKED,  # noqa: F401
+                     STATE_NOT_SET, STATE_PARTLY, STATE_SET, STATE_SPARE, STATE_UNDECLARED,
+                     STATE_UNKNOWN, UNKNOWN, bytes_of, digest, float_text, gap_state,
+                     letters_of, letters_to_chunks, object_state, part_state)
+from .targets import (declaration, heap_origin, identifiers, overlaps,  # noqa: F401
+                      shown_type, target_of, target_within)
+from .stops import ended_text, title_of  # noqa: F401
 
-SET, NOT_SET, PADDING, UNKNOWN, FREED, ROOM = "s", "n", "p", "u", "f", "r"
-
-# The states of a part or an object, in the words a record uses.
-STATE_SET = "set"
-STATE_NOT_SET = "not set"
-STATE_PARTLY = "partly set"
-STATE_UNKNOWN = "not known"
-STATE_GONE = "gone"
-STATE_FREED = "freed"
-STATE_LEAKED = "leaked"
-STATE_SPARE = "spare"
-
-
-def float_text(data, size):
-    """A float or a double as the fewest digits that read back as the same
-    value: 9.999, 0.30000000000000004, 0.1 for the float nearest 0.1."""
-    if size == 4:
-        value = struct.unpack("<f", data)[0]
-    elif size == 8:
-        value = struct.unpack("<d", data)[0]
-    else:
-        return "?"
-    if math.isnan(value):
-        return "nan"
-    if math.isinf(value):
-        return "inf" if value > 0 else "-inf"
-    if size == 8:
-        return repr(value)
-    for digits in range(1, 10):
-        text = "%.*g" % (digits, value)
-        if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
-            return text
-    return repr(value)
-
-
-def bytes_of(chunks):
-    """{offset: byte} from a list of [offset, "hex bytes"] chunks."""
-    found = {}
-    for offset, text in chunks:
-        for k, byte in enumerate(text.split()):
-            found[offset + k] = int(byte, 16)
-    return found
-
-
-def letters_to_chunks(chunks, letters):
-    """The per-byte letters laid out as the chunks are."""
-    out = []
-    for offset, text in chunks:
-        count = len(text.split())
-        out.append([offset, "".join(letters.get(offset + k, UNKNOWN) for k in range(count))])
-    return out
-
-
-def part_state(letters):
-    """A part's state from the letters of its bytes."""
-    kinds = set(letters)
-    if not kinds:
-        return STATE_SET
-    if UNKNOWN in kinds:
-        return STATE_UNKNOWN
-    if kinds == {SET}:
-        return STATE_SET
-    if kinds == {NOT_SET}:
-        return STATE_NOT_SET
-    return STATE_PARTLY
-
-
-CONTROL = re.compile(r"^(\}\s*)?(if|for|while|switch|else if)\b.*\)$|^(\}\s*)?(else|do)$")
-
-
-def code_line(lines, line):
-    """The code on a source line, without its comment or the spaces around."""
-    if not 1 <= line <= len(lines):
-        return ""
-    return re.sub(r"\s*//.*$", "", lines[line - 1]).strip()
-
-
-def statement_at(code, line):
-    """The statement that starts on a line, on one line: the line, and the
-    lines after it up to the end of the statement, but for the head of an
-    if, a loop or a switch, which is a statement of its own here."""
-    text = code(line)
-    following = line
-    while text and text[-1] not in ";{}" and not CONTROL.match(text) and following < line + 3:
-        following += 1
-        text += " " + code(following)
-    return re.sub(r"\s+", " ", text).strip()
-
-
-def identifiers(text):
-    return set(re.findall(r"[A-Za-z_]\w*", text or ""))
-
-
-SHORTER_TYPES = [
-    (re.compile(r"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"),
-     "std::string"),
-    (re.compile(r", std::allocator<[^<>]*(<[^<>]*>)?[^<>]*> >"), ">"),
-    (re.compile(r", std::default_delete<[^<>]*(<[^<>]*>)?[^<>]*> >"), ">"),
-    (re.compile(r"std::__cxx11::"), "std::"),
-]
-
-
-def shown_type(kind):
-    """A type as a learner writes it: std::vector<int>, not with its
-    default allocator spelt out."""
-    for pattern, replacement in SHORTER_TYPES:
-        kind = pattern.sub(replacement, kind)
-    return kind
-
-
-def declaration(obj):
-    """How the source declares an object: int *ptr1, int a[3], int (*f)(int)."""
-    kind, name = shown_type(obj["type"]), obj["name"]
-    if obj["id"].startswith("heap:"):
-        return "%s, %s" % (kind, heap_origin(obj))
-    if obj["id"].startswith("literal:"):
-        return "%s %s" % (kind, name)
-    if obj.get("function") and obj["id"].startswith("static:"):
-        return declaration({"type": obj["type"], "name": name, "id": ""}) + \
-            ", static in " + obj["function"]
-    if "(*)" in kind:
-        return kind.replace("(*)", "(*%s)" % name, 1)
-    if "[" in kind:
-        at = kind.index("[")
-        return kind[:at].rstrip() + " " + name + kind[at:]
-    if kind.endswith("*") or kind.endswith("&"):
-        return kind + name
-    return kind + " " + name
-
-
-# What a pointer points at: the one place that decides it.
-
-def target_of(address, pointee_size, objects, here, code=None, hint=None):
-    """What a pointer holding address points at, among objects (the
-    record's, each with its region's frame key or kind in "region"), named
-    as a reader of the frame `here` writes it. pointee_size is the size of
-    what the pointer's type points at, 0 for void or a function; hint, the
-    names in the statement that last gave the pointer its value, which
-    decides between an object and one past the end of an array just before
-    it at the same address.
-
-    {"kind": "null"}; {"kind": "function", "name"}; {"kind": "unknown"};
-    or {"kind": "object", "object": id, "path", "name", "expression"} with,
-    where they apply, "offset" (bytes into the part), "end" (one past the
-    end of an array: it points at no element) and "dangling" (the object
-    is gone or freed)."""
-    if address == 0:
-        return {"kind": "null", "name": "null", "expression": "nullptr"}
-    if code:
-        return {"kind": "function", "name": code, "expression": "&" + code}
-    containing = next((item for item in objects if item.get("start") is not None and
-                       item["start"] <= address < item["start"] + item["size"]), None)
-    ending = next((item for item in objects if item.get("start") is not None and
-                   item["start"] + item["size"] == address and is_array(item)), None)
-    if ending is not None and (containing is None or (
-            hint and base_name(ending) in hint and base_name(containing) not in hint)):
-        count = element_count(ending)
-        whole = whole_name(ending, here)
-        target = {"kind": "object", "object": ending["id"], "path": "", "end": True,
-                  "name": "one past the end of " + whole,
-                  "expression": "%s + %d" % (whole, count)}
-        return dangling(target, ending)
-    if containing is None:
-        return {"kind": "unknown", "name": "no object this view knows",
-                "expression": "0x%x" % address}
-    return dangling(place_in(containing, address - containing["start"], pointee_size, here),
-                    containing)
-
-
-def place_in(item, offset, size, here):
-    """The part of an object a pointer to `size` bytes at `offset` points
-    at: the whole object, a member or element however deep, or a byte
-    within one."""
-    whole = whole_name(item, here)
-    target = {"kind": "object", "object": item["id"]}
-    if offset == 0 and (size in (0, item["size"]) or item.get("literal")):
-        target.update(path="", name=whole, expression=address_of(whole, item))
-        return target
-    leaves = [part for part in item.get("parts", []) if part["kind"] not in ("gap", "spare")]
-    inside = [part for part in leaves if offset <= part["offset"] and
-              part["offset"] + part["size"] <= offset + max(size, 1)]
-    if size and inside and inside[0]["offset"] == offset and \
-            sum(part["size"] for part in inside) <= size:
-        path = common_path([relative(item, part["path"]) for part in inside])
-        if path or size == item["size"]:
-            name = part_name(item, path, here)
-            target.update(path=path, name=name, expression=address_of(name, item))
-            return target
-    leaf = next((part for part in leaves if part["offset"] <= offset <
-                 part["offset"] + part["size"]), None)
-    if leaf is None:
-        target.update(path="", offset=offset, name="byte %d of %s" % (offset, whole),
-                      expression="(char *)%s + %d" % (address_of(whole, item), offset))
-        return target
-    path = relative(item, leaf["path"])
-    name = part_name(item, path, here) if path else whole
-    extra = offset - leaf["offset"]
-    target["path"] = path
-    if extra or (size and size < leaf["size"]):
-        target.update(offset=extra, name="byte %d of %s" % (extra, name),
-                      expression="(char *)%s + %d" % (address_of(name, item), extra)
-                      if extra else "(char *)%s" % address_of(name, item))
-    else:
-        target.update(name=name, expression=address_of(name, item))
-    return target
-
-
-def relative(item, path):
-    """A part's path within its object: [1], .x, [2].y."""
-    if item["name"] and path.startswith(item["name"]) and not item.get("heap") and \
-            not item.get("literal"):
-        return path[len(item["name"]):]
-    return path
-
-
-def common_path(paths):
-    """The longest path all the parts share: .pos of .pos.x and .pos.y."""
-    split = [re.findall(r"\.[^.\[]+|\[[^\]]*\]", path) for path in paths]
-    common = []
-    for steps in zip(*split):
-        if all(step == steps[0] for step in steps):
-            common.append(steps[0])
-        else:
-            break
-    if len(paths) == 1:
-        return paths[0]
-    return "".join(common)
-
-
-def address_of(name, item):
-    if item.get("heap") or item.get("literal") or name.startswith(("the ", "byte ")):
-        return name
-    return "&" + name
-
-
-def base_name(item):
-    return item.get("name", "").split("'s ")[-1]
-
-
-def dangling(target, item):
-    if item.get("state") in (STATE_GONE, STATE_FREED):
-        target["dangling"] = True
-    if item.get("returned"):
-        target["returned"] = item["returned"]
-    return target
-
-
-def overlaps(one, other):
-    return one.get("start") is not None and other.get("start") is not None and \
-        one["start"] < other["start"] + other["size"] and other["start"] < one["start"] + one["size"]
-
-
-def is_array(item):
-    return item.get("type", "").rstrip().endswith("]")
-
-
-def element_count(item):
-    match = re.search(r"\[(\d+)\]\s*$", item.get("type", ""))
-    return int(match.group(1)) if match else 1
-
-
-def whole_name(item, here):
-    """An object's name as a reader in the frame `here` writes it."""
-    region = item.get("region")
-    if item.get("returned"):
-        return "%s's %s, whose call has returned" % (item["returned"], item["name"])
-    if item.get("heap"):
-        return "the block from %s" % heap_origin(item)
-    if item.get("literal"):
-        return item["name"]
-    if region in (None, "static") or region == here:
-        return item["name"]
-    return "%s's %s" % (region.split("@")[0], item["name"])
-
-
-def part_name(item, path, here):
-    if item.get("heap") or item.get("literal"):
-        return "%s of %s" % (path, whole_name(item, here))
-    return whole_name(item, here) + path
-
-
-def heap_origin(item):
-    if item.get("how") == "owned":
-        return "%s's storage" % item.get("owner", "?")
-    return "%s on line %s" % (item.get("how"), item.get("alloc_line"))
-
-
-# From physical stops to the stops of the source.
 
 class FrameScope:
     """Which locals of one call of a function have been declared, and which
@@ -338,6 +71,32 @@ class FrameScope:
         self.ever = set(frame["live"])
         self.scope = set(frame["live"])
         self.gone = set()
+        self.ended_at = {}            # block -> the line of the brace that ended it
+
+
+class Lives:
+    """When the life of each object began, and whether it has ended: an
+    object's id names it across its lives, as a block's variable in each
+    pass of a loop, and (id, the stop its life began) names one life."""
+
+    def __init__(self):
+        self.born = {}
+        self.over = set()
+
+    def begin(self, object_id, stop):
+        self.born[object_id] = stop
+        self.over.discard(object_id)
+
+    def end(self, object_id):
+        if object_id in self.born:
+            self.over.add(object_id)
+
+    def current(self, object_id):
+        return (object_id, self.born.get(object_id))
+
+    def alive(self, instance):
+        object_id, birth = instance
+        return self.born.get(object_id) == birth and object_id not in self.over
 
 
 class Builder:
@@ -356,12 +115,20 @@ class Builder:
         self.left = None              # the line where the copy left the path
         self.count = 0
         self.ended = []               # objects of calls that have returned
-        self.pointer_values = {}      # (object id, path) -> the value a pointer last had
-        self.hints = {}               # (object id, path) -> the names that gave it that value
+        self.lives = Lives()
+        self.origins = {}             # a trace's origin -> the life of the object it is of
+        self.pointers = {}            # (object id, path) -> (value, origin, life)
+        self.hints = {}               # (object id, path) -> the names that gave it its value
         self.pending_hint = None
+        self.passes = {}              # a stop's identity but for its pass -> the passes so far
+        self.earlier = {}             # the accesses of the step before, by number
+        self.drawn_freed = set()      # freed blocks drawn at the stop before
 
     def statement(self, file, line):
         return statement_at(lambda number: self.source(file, number), line)
+
+    def code(self, file):
+        return lambda number: self.source(file, number)
 
     def feed(self, snapshot, copy):
         """The records of the stops that end at this physical stop."""
@@ -420,19 +187,21 @@ class Builder:
 
     def remember_ended(self, key):
         """The objects of a call that has returned, as its last stop had
-        them: a pointer that still holds one of their addresses dangles."""
+        them: a pointer made from one of them dangles."""
         if not self.records:
             return
         for region in self.records[-1]["regions"]:
             if region.get("key") != key:
                 continue
             for obj in region["objects"]:
+                self.lives.end(obj["id"])
                 if obj.get("address") is None:
                     continue
-                ended = {"id": "ended:%s" % obj["id"], "name": obj["name"], "type": obj["type"],
+                ended = {"id": obj["id"], "name": obj["name"], "type": obj["type"],
                          "start": int(obj["address"], 16), "size": obj["size"],
                          "parts": obj["parts"], "state": STATE_GONE, "region": key,
-                         "returned": region["function"]}
+                         "returned": region["function"], "ended": True,
+                         "birth": self.lives.born.get(obj["id"])}
                 self.ended = [item for item in self.ended if not overlaps(item, ended)]
                 self.ended.append(ended)
 
@@ -464,17 +233,28 @@ class Builder:
                       if "}" in self.source(now["file"], line)]
             for key, line in zip(ended, braces):
                 events.append((line, "ended", key))
+        elif ended and now["line"] <= ran:
+            # Back to the head of a loop: the blocks the pass ended have
+            # gone, at the braces that close them.
+            braces = [line for line in range(ran + 1, ran + 1 + len(ended) * 4)
+                      if "}" in self.source(now["file"], line)]
+            for key, line in zip(ended, braces):
+                events.append((line, "ended", key))
         closed = set(key for _, kind, key in events if kind == "ended")
         scope.scope = (live_before | live_now) - (set(ended) - closed)
         scope.ever |= live_now
         scope.gone = scope.ever - scope.scope
-        records = [self.record(snapshot, copy, "after", ran, now, index)]
+        part = stops.part_of(self.statement(before["file"], ran), before.get("entry"),
+                             ran, now["line"], self.code(before["file"]),
+                             same_frame=before["key"] == now["key"])
+        records = [self.record(snapshot, copy, "after", ran, now, index, part=part)]
         for line, kind, what in sorted(events):
             if kind == "declared":
                 scope.declared.add(what)
             else:
                 scope.scope.discard(what)
                 scope.gone.add(what)
+                scope.ended_at[what] = line
             records.append(self.record(snapshot, copy, "after", line, now, index, quiet=True))
         return records
 
@@ -482,10 +262,10 @@ class Builder:
         """The last stop, where the program ended other than by main's
         return: its memory where a signal stopped it; as at the stop before
         where the run was cut; none where it exited, as the process has gone."""
-        if snapshot is not None:
+        if snapshot is not None and snapshot["frames"]:
             frame = snapshot["frames"][0]
             record = self.record(snapshot, None, "end", frame["line"], frame, self.count,
-                                 quiet=True)
+                                 traced=True)
             # Memory where the program was stopped by a signal: a run under
             # valgrind has no stop there to compare it with.
             self.physical[-1] = None
@@ -497,50 +277,61 @@ class Builder:
             for region in record["regions"]:
                 for obj in region["objects"]:
                     obj["changed"] = False
+                    obj.pop("access", None)
                     for part in obj["parts"]:
                         part["changed"] = False
+                        part.pop("access", None)
             record["stop"] = len(self.records) + 1
+            record["accesses"], record["undefined"] = [], []
             self.records.append(record)
             self.physical.append(None)
         record.update(where="end", ended=ended, statement="", wrote="", followed=[],
-                      returned=None, called=None, notes=[])
-        record["title"] = title_of(record)
+                      returned=None, called=None, notes=[], part=None)
+        if ended.get("kind") == "signal" and record.get("undefined"):
+            for found in record["undefined"]:
+                found["seen"] = "here the system ended the program with %s" % ended["signal"]
+        self.identify(record)
         return record
 
     # One record.
 
-    def record(self, snapshot, copy, where, line, frame, index, quiet=False):
+    def record(self, snapshot, copy, where, line, frame, index, quiet=False, part=None,
+               traced=None):
         number = len(self.records) + 1
         file = frame["file"]
         regions = []
         objects = []
         copies = self.index_copy(copy)
-        for position, raw in enumerate(snapshot["frames"]):
+        previous = self.records[-1] if self.records else None
+        written = self.written_set(snapshot) if copy is None and not quiet else set()
+        for raw in snapshot["frames"]:
             scope = self.scopes.get(raw["key"])
             region = {"kind": "frame", "function": raw["function"], "key": raw["key"],
                       "call_line": raw["call_line"], "objects": []}
             region["label"] = raw["function"] if raw["call_line"] is None else \
                 "%s, called from line %d" % (raw["function"], raw["call_line"])
             for item in raw["objects"]:
-                obj = self.frame_object(item, raw, scope, copies)
+                obj = self.frame_object(item, raw, scope, copies, number, written)
                 region["objects"].append(obj)
             regions.append(region)
         heap = {"kind": "heap", "label": "the heap", "objects": []}
         for item in snapshot["heap"]:
-            heap["objects"].append(self.heap_object(item, copies))
+            heap["objects"].append(self.heap_object(item, copies, number, written))
         statics = {"kind": "static", "label": "globals and statics", "objects": []}
         for item in snapshot["statics"]:
             statics["objects"].append(self.plain_object(item, item["id"], item.get("name"),
-                                                        copies))
+                                                        copies, written))
         literals = {"kind": "literal", "label": "string literals (read-only)", "objects": []}
         for item in snapshot["literals"]:
-            obj = self.plain_object(item, item["id"], item["name"], copies)
+            obj = self.plain_object(item, item["id"], item["name"], copies, written)
             obj["literal"] = True
             literals["objects"].append(obj)
         for region in regions + [heap, statics, literals]:
-            region["objects"].sort(key=lambda item: item.get("start", 0))
+            region["objects"].sort(key=lambda item: (item.get("start", 0), item["id"]))
             for obj in region["objects"]:
                 obj["region"] = region.get("key") if region["kind"] == "frame" else region["kind"]
+                if obj["id"] not in self.lives.born and obj["state"] != STATE_UNDECLARED:
+                    self.lives.begin(obj["id"], number)
                 objects.append(obj)
         regions.extend(region for region in (heap, statics, literals) if region["objects"])
 
@@ -548,22 +339,41 @@ class Builder:
             identifiers(self.statement(file, line))
         self.pending_hint = None
         self.resolve_pointers(regions, objects, names)
+        accesses, undefined = [], []
+        if not quiet:
+            accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous)
+        self.mark_accesses(objects, accesses)
         self.mark_leaks(regions, objects)
         self.attach_names(snapshot, objects)
-        heap["objects"] = [obj for obj in heap["objects"] if obj["state"] != STATE_FREED or
-                           obj.get("freed_now") or obj.get("pointed")]
+        notes = []
+        kept = []
+        for obj in heap["objects"]:
+            if obj["state"] != STATE_FREED or obj.get("freed_now") or obj.get("pointed") or \
+                    obj.get("access"):
+                kept.append(obj)
+            elif obj["id"] in self.drawn_freed:
+                notes.append("%s is no longer drawn: no pointer made from it is left"
+                             % obj["name"])
+        heap["objects"] = kept
+        self.drawn_freed = set(obj["id"] for obj in kept if obj["state"] == STATE_FREED)
         if not heap["objects"] and heap in regions:
             regions.remove(heap)
         record = {"version": RECORD_VERSION, "stop": number, "where": where, "line": line,
                   "file": file, "function": frame["function"],
                   "statement": self.statement(file, line) if where != "end" else "",
-                  "compiler": self.compiler, "regions": regions,
-                  "followed": [] if quiet else self.followed(snapshot, objects),
+                  "part": part, "compiler": self.compiler, "regions": regions,
+                  "accesses": accesses, "undefined": undefined,
+                  "followed": [] if quiet else self.followed(accesses, objects),
                   "returned": None, "called": None,
-                  "wrote": "" if quiet else snapshot.get("wrote", ""), "notes": []}
+                  "wrote": "" if quiet else snapshot.get("wrote", ""), "notes": notes}
+        if part is not None and part.get("text"):
+            record["statement"] = part["text"]
         if snapshot.get("threw") and not quiet:
             record["notes"].append("an exception left the statement, and the catch block that "
                                    "caught it runs next")
+        for name in snapshot.get("signals", []) if not quiet else []:
+            record["notes"].append("the program was sent %s, which it handles: it went on"
+                                   % name)
         if self.left is not None and not self.noted_left():
             record["notes"].append(
                 "the flipped copy of the run took another path at line %d, after a value that "
@@ -571,9 +381,9 @@ class Builder:
                 "set or not set" % self.left)
         self.mark_changes(record)
         for obj in objects:
-            for key in ("start", "region", "pointed", "freed_now", "heap", "literal"):
+            for key in ("start", "region", "pointed", "freed_now", "heap", "literal", "birth"):
                 obj.pop(key, None)
-        record["title"] = title_of(record)
+        self.identify(record)
         self.records.append(record)
         self.physical.append(index)
         if copy is not None:
@@ -581,6 +391,15 @@ class Builder:
                 self.known[obj["id"]] = (bytes_of(obj.get("chunks", [])),
                                          letters_of(obj.get("defined", [])))
         return record
+
+    def identify(self, record):
+        """The stop's identity, and its title from it."""
+        base = stops.identity(record)
+        count = self.passes.get(base, 0) + 1
+        if record["where"] != "end":
+            self.passes[base] = count
+        record["key"] = stops.key_text(base, count)
+        record["title"] = title_of(record)
 
     def noted_left(self):
         return any(note.startswith("the flipped copy") for record in self.records
@@ -597,15 +416,22 @@ class Builder:
             found[item["id"]] = item
         return found
 
-    def letters(self, item, other, object_id):
+    def written_set(self, snapshot):
+        """Where the copy of the run cannot judge, the bytes the step stored
+        a value to that was made only of constants: those are set."""
+        found = set()
+        for event in snapshot.get("trace", []):
+            if event.get("event") == "access" and event["kind"] == "write" and \
+                    event.get("sources") == []:
+                found.update(range(event["address"], event["address"] + event["size"]))
+        return found
+
+    def letters(self, item, other, object_id, written):
         """Each byte's letter: set where the copy has the same byte, not set
         where it differs; past the point where the copy left, what it was at
-        the last stop both shared, if the byte has not changed since."""
+        the last stop both shared, if the byte has not changed since, or set
+        where the step stored a constant there."""
         mine = bytes_of(item.get("chunks", []))
-        covered, room = set(), set()
-        for part in item.get("parts", []):
-            (room if part["kind"] == "spare" else covered).update(
-                range(part["offset"], part["offset"] + part["size"]))
         letters = {}
         if other is not None:
             theirs = bytes_of(other.get("chunks", []))
@@ -613,18 +439,16 @@ class Builder:
                 letters[offset] = SET if theirs.get(offset) == byte else NOT_SET
         else:
             old_bytes, old_letters = self.known.get(object_id, ({}, {}))
+            start = item.get("address", 0)
             for offset, byte in mine.items():
-                if old_bytes.get(offset) == byte and old_letters.get(offset) in (SET, NOT_SET):
+                if start + offset in written:
+                    letters[offset] = SET
+                elif old_bytes.get(offset) == byte and old_letters.get(offset) in (SET, NOT_SET):
                     letters[offset] = old_letters[offset]
                 else:
                     letters[offset] = UNKNOWN
-        parts = item.get("parts")
-        if parts:
-            for offset in mine:
-                if offset in room and offset not in covered:
-                    letters[offset] = ROOM
-                elif offset not in covered:
-                    letters[offset] = PADDING
+            if written and any(start + offset in written for offset in mine):
+                self.known[object_id] = (mine, dict(letters))
         return letters
 
     def parts(self, item, letters, other, overall=None):
@@ -663,74 +487,76 @@ class Builder:
                         data = bytes_of(item["chunks"])
                         part["value"] = float_text(bytes(data[offset] for offset in range(
                             raw["offset"], raw["offset"] + raw["size"])), raw["size"])
-                for key in ("pointee", "pointee_size", "code", "owns"):
+                for key in ("pointee", "pointee_size", "code", "owns", "origin", "used"):
                     if key in raw:
                         part[key] = raw[key]
                 if raw["kind"] in ("pointer", "library") and "value" in raw:
                     part["address"] = raw["value"] if raw["kind"] == "pointer" else None
-                    if raw["kind"] == "library" and raw.get("pointee"):
-                        part["address"] = None
-                        part["pointer_value"] = raw.get("pointer_value")
             parts.append(part)
         return parts
 
-    def frame_object(self, item, frame, scope, copies):
+    def frame_object(self, item, frame, scope, copies, number, written):
         object_id = "%s:%s" % (frame["key"], item["key"])
         shown_id = "%s:%s" % (frame_label(frame, self.scopes), item["key"])
         obj = self.base(item, shown_id)
         if "unreadable" in item:
             return obj
         other = copies.get(object_id) if copies is not None else None
-        letters = self.letters(item, other, shown_id)
+        letters = self.letters(item, other, shown_id, written)
         block = item.get("block")
         overall = None
+        declared = scope is None or (block in scope.scope and item["key"] in scope.declared)
         if scope is not None and block in scope.gone:
             overall = STATE_GONE
-        elif scope is not None and (block not in scope.scope or item["key"] not in scope.declared):
-            overall = STATE_NOT_SET
-            letters = {offset: (PADDING if letter == PADDING else NOT_SET)
-                       for offset, letter in letters.items()}
+            self.lives.end(shown_id)
+            if scope.ended_at.get(block):
+                obj["ended_line"] = scope.ended_at[block]
+        elif not declared:
+            overall = STATE_UNDECLARED
+            self.lives.end(shown_id)
+        elif shown_id not in self.lives.born or shown_id in self.lives.over:
+            # Declared now: a life of its own, as each call of a function,
+            # and each pass of a loop, declares its variables anew.
+            self.lives.begin(shown_id, number)
         obj["parts"] = self.parts(item, letters, other,
                                   overall if overall == STATE_GONE else None)
-        if overall == STATE_NOT_SET:
+        if overall == STATE_UNDECLARED:
             for part in obj["parts"]:
-                if part["state"] not in (STATE_SPARE,):
-                    part["state"] = STATE_NOT_SET
+                if part["state"] != STATE_SPARE:
+                    part["state"] = STATE_UNDECLARED
                     part.pop("value", None)
         obj["defined"] = letters_to_chunks(obj["chunks"], letters)
         obj["state"] = overall or object_state(obj["parts"])
-        obj["declaration_ran"] = overall != STATE_NOT_SET or \
-            (scope is not None and item["key"] in scope.declared)
+        obj["birth"] = self.lives.born.get(shown_id)
         return obj
 
-    def heap_object(self, item, copies):
+    def heap_object(self, item, copies, number, written):
         obj = self.base(item, item["id"])
         obj.update(how=item["how"], alloc_line=item["line"], freed=item["freed"],
                    owner=item.get("owner"), heap=True)
         obj["name"] = "the block from " + heap_origin(obj)
+        if item["freed"] is not None:
+            self.lives.end(item["id"])
         if "unreadable" in item or not item.get("chunks"):
             obj["state"] = STATE_FREED if item["freed"] is not None else STATE_UNKNOWN
             obj["parts"] = []
             return obj
         other = copies.get(item["id"]) if copies is not None else None
-        letters = self.letters(item, other, item["id"])
+        letters = self.letters(item, other, item["id"], written)
         if item["freed"] is not None:
             letters = {offset: FREED for offset in letters}
         obj["parts"] = self.parts(item, letters, other,
                                   STATE_FREED if item["freed"] is not None else None)
-        for part in obj["parts"]:
-            if part["path"] and not part["path"].startswith("["):
-                part["path"] = part["path"]
         obj["defined"] = letters_to_chunks(obj["chunks"], letters)
         if item["freed"] is not None:
             obj["state"] = STATE_FREED
             obj["freed_now"] = item.get("freed_now", False)
         else:
             obj["state"] = object_state(obj["parts"]) if obj["parts"] else \
-                part_state([letter for letter in letters.values() if letter != PADDING])
+                part_state(list(letters.values()))
         return obj
 
-    def plain_object(self, item, object_id, name, copies):
+    def plain_object(self, item, object_id, name, copies, written):
         obj = self.base(item, object_id)
         if name:
             obj["name"] = name
@@ -739,7 +565,7 @@ class Builder:
         if "unreadable" in item:
             return obj
         other = copies.get(object_id) if copies is not None else None
-        letters = self.letters(item, other, object_id)
+        letters = self.letters(item, other, object_id, written)
         obj["parts"] = self.parts(item, letters, other)
         obj["defined"] = letters_to_chunks(obj["chunks"], letters)
         obj["state"] = object_state(obj["parts"])
@@ -761,10 +587,69 @@ class Builder:
         obj["chunks"] = item.get("chunks", [])
         return obj
 
+    # What a pointer points at.
+
+    def drawn_objects(self, objects):
+        """The objects a pointer may point at: this stop's, and those of calls
+        that have returned whose memory no object of the stop's has taken."""
+        live = [item for item in self.ended if not any(overlaps(item, other) for other in objects
+                                                         if other.get("state") not in
+                                                         (STATE_UNDECLARED,))]
+        return objects + live
+
+    def instance_of(self, origin, objects):
+        """The life of the object an origin of the trace is of, as (object,
+        birth), found where the origin is first seen and kept from then on;
+        or None where no object holds its address."""
+        if not origin:
+            return None
+        origin = tuple(origin)
+        kind, address, made = origin
+        if kind == "block":
+            found = next((item for item in objects if item["id"] == "heap:%d" % address), None)
+            return (found, address) if found is not None else None
+        if made and origin in self.origins:
+            object_id, birth = self.origins[origin]
+            found = next((item for item in self.drawn_objects(objects)
+                          if item["id"] == object_id and (item.get("birth") == birth or
+                                                          item.get("heap"))), None)
+            if found is None:
+                found = next((item for item in self.drawn_objects(objects)
+                              if item["id"] == object_id), None)
+            return (found, birth) if found is not None else None
+        containing = [item for item in objects if item.get("start") is not None and
+                      item["state"] not in (STATE_UNDECLARED,) and
+                      item["start"] <= address < item["start"] + max(item["size"], 1)]
+        live = [item for item in containing if item["state"] not in (STATE_GONE, STATE_FREED)]
+        found = (live or containing or [None])[0]
+        if found is None:
+            found = next((item for item in self.ended
+                          if item["start"] <= address < item["start"] + item["size"]), None)
+            if found is None:
+                return None
+            instance = (found, found.get("birth"))
+        else:
+            instance = (found, self.lives.born.get(found["id"]) if not found.get("heap") else
+                        int(found["id"].split(":")[1]) if found["id"].split(":")[1].isdigit()
+                        else None)
+        if made:
+            self.origins[origin] = (found["id"], instance[1])
+        return instance
+
+    def alive(self, instance):
+        object_id, birth = instance
+        if object_id.startswith("heap:"):
+            return object_id not in self.lives.over
+        return self.lives.alive(instance)
+
     def resolve_pointers(self, regions, objects, names):
         """Each set pointer's target, and each library object's block. A
-        pointer whose value changed at this stop keeps the names of this
-        stop's statement, which made it, as the hint for what it points at."""
+        pointer points at the object its value was made from: that object
+        is found once, when the pointer is given the value, and kept while
+        the value stays; a pointer whose value changed at this stop keeps
+        the names of this stop's statement, which made it, as the hint for
+        what it points at."""
+        drawn = self.drawn_objects(objects)
         for region in regions:
             here = region.get("key")
             for obj in region["objects"]:
@@ -775,24 +660,87 @@ class Builder:
                         owned = next((item for item in objects if item["id"] == part.get("owns")),
                                      None)
                         if owned is not None:
-                            part["target"] = dangling({"kind": "object", "object": owned["id"],
-                                                       "path": "", "name": owned["name"],
-                                                       "expression": owned["name"]}, owned)
+                            part["target"] = {"kind": "object", "object": owned["id"],
+                                              "path": "", "name": owned["name"],
+                                              "expression": owned["name"]}
+                            if owned["state"] == STATE_FREED:
+                                part["target"]["dangling"] = True
                             owned["pointed"] = True
                         continue
                     key = (obj["id"], part["path"])
-                    if self.pointer_values.get(key) != part["address"]:
-                        self.pointer_values[key] = part["address"]
+                    value = int(part["address"], 16)
+                    origin = tuple(part["origin"]) if part.get("origin") else None
+                    kept = self.pointers.get(key)
+                    if kept is not None and kept[0] == value and (origin is None or
+                                                                  kept[1] == origin):
+                        instance = kept[2]
+                    else:
                         self.hints[key] = names
-                    live = [item for item in self.ended
-                            if not any(overlaps(item, other) for other in objects)]
-                    target = target_of(int(part["address"], 16), part.get("pointee_size", 0),
-                                       objects + live, here, part.get("code"),
-                                       self.hints.get(key))
+                        instance = self.instance_of(origin, objects) if origin else None
+                        if instance is None and value and not part.get("code"):
+                            target = target_of(value, part.get("pointee_size", 0), drawn, here,
+                                               None, names)
+                            if target["kind"] == "object":
+                                item = next(item for item in drawn
+                                            if item["id"] == target["object"])
+                                instance = (item, item.get("birth") if not item.get("heap")
+                                            else None)
+                        self.pointers[key] = (value, origin, instance)
+                    target = self.target(value, part, instance, objects, drawn, here,
+                                         self.hints.get(key))
                     part["target"] = target
                     if target["kind"] == "object" and not target.get("returned"):
-                        pointed = next(item for item in objects if item["id"] == target["object"])
-                        pointed["pointed"] = True
+                        pointed = next((item for item in objects
+                                        if item["id"] == target["object"]), None)
+                        if pointed is not None:
+                            pointed["pointed"] = True
+
+    def target(self, value, part, instance, objects, drawn, here, hint):
+        """What a pointer with the value points at, given the life of the
+        object it was made from."""
+        if instance is None or instance[0] is None or not value or part.get("code"):
+            return target_of(value, part.get("pointee_size", 0), drawn, here, part.get("code"),
+                             hint)
+        item, birth = instance
+        current = next((other for other in drawn if other["id"] == item["id"]), item)
+        alive = self.alive((item["id"], birth)) and current.get("state") not in \
+            (STATE_GONE, STATE_FREED)
+        return target_within(value, part.get("pointee_size", 0), current, here, alive)
+
+    def read_trace(self, snapshot, objects, frame, line, previous):
+        """What the statement read and wrote, and the rules it broke."""
+        events = snapshot.get("trace") or []
+        before = {}
+        if previous is not None:
+            for region in previous["regions"]:
+                for obj in region["objects"]:
+                    before[obj["id"]] = letters_of(obj.get("defined", []))
+                    if obj["state"] == STATE_UNDECLARED:
+                        before[obj["id"]] = {offset: NOT_SET for offset in before[obj["id"]]}
+        drawn = self.drawn_objects(objects)
+        context = Context(drawn, self.ended, lambda origin: self.instance_of(origin, objects),
+                          self.alive, before, frame["key"], line)
+        found, broken, known = read_through(events, context, self.earlier)
+        self.earlier = {number: access for number, access in known.items()
+                        if access is not None}
+        return found, broken
+
+    def mark_accesses(self, objects, accesses):
+        """Each object and part the statement read or wrote says so."""
+        by_id = {obj["id"]: obj for obj in objects}
+        for access in accesses:
+            obj = by_id.get(access.get("object"))
+            if obj is None:
+                continue
+            kind = "write" if access["kind"] != "read" else "read"
+            obj["access"] = merge_access(obj.get("access"), kind)
+            if access.get("undefined"):
+                obj["undefined"] = True
+            for part in obj.get("parts", []):
+                start, end = part["offset"], part["offset"] + part["size"]
+                offset = access.get("offset", 0)
+                if offset < end and start < offset + access["size"]:
+                    part["access"] = merge_access(part.get("access"), kind)
 
     def mark_leaks(self, regions, objects):
         """A block no pointer reaches any more, from a frame or a global
@@ -808,7 +756,8 @@ class Builder:
             reached.add(obj["id"])
             for part in obj.get("parts", []):
                 target = part.get("target")
-                if target and target["kind"] == "object" and target["object"] in by_id:
+                if target and target["kind"] == "object" and target["object"] in by_id and \
+                        not target.get("dangling"):
                     todo.append(by_id[target["object"]])
         for obj in objects:
             if obj["id"].startswith("heap:") and obj["state"] != STATE_FREED and \
@@ -816,7 +765,8 @@ class Builder:
                 obj["state"] = STATE_LEAKED
 
     def attach_names(self, snapshot, objects):
-        """References, as second names of the objects they are bound to."""
+        """References, as second names of the objects, or the parts of
+        them, they are bound to."""
         for raw in snapshot["frames"]:
             scope = self.scopes.get(raw["key"])
             for name in raw["names"]:
@@ -829,26 +779,38 @@ class Builder:
                     if start is not None and start <= name["refers"] < start + obj["size"]:
                         offset = name["refers"] - start
                         path = ""
+                        size = name.get("size")
                         for part in obj.get("parts", []):
-                            if part["offset"] == offset and part["size"] < obj["size"]:
+                            if part["offset"] == offset and part["size"] < obj["size"] and \
+                                    (size is None or part["size"] == size):
                                 path = part["path"]
                                 break
                         obj["names"].append({"name": label, "type": name["type"], "path": path})
                         break
 
-    def followed(self, snapshot, objects):
+    def followed(self, accesses, objects):
+        """The pointers the statement went through, for the arrows: each
+        with the access made through it and what that reached."""
         found = []
-        for item in snapshot.get("followed", []):
-            pointer = None
-            for obj in objects:
-                if obj["id"].endswith(":" + item["pointer"]) and \
-                        obj["id"].split(":")[0] == frame_label_of_key(item["frame"], self.scopes):
-                    pointer = obj
-                    break
-            target = target_of(item["address"], item.get("size", 0), objects, item["frame"])
-            found.append({"pointer": pointer["id"] if pointer else None,
-                          "name": item["pointer"], "expression": item["expression"],
-                          "access": item["access"], "target": target})
+        seen = set()
+        by_id = {obj["id"]: obj for obj in objects}
+        for access in accesses:
+            if access.get("pointer_object") is None or access.get("object") is None:
+                continue
+            key = (access["pointer_object"], access["pointer_path"], access["object"],
+                   access["path"], access["kind"])
+            if key in seen:
+                continue
+            seen.add(key)
+            pointer = by_id.get(access["pointer_object"])
+            name = access["pointer"]
+            target = {"kind": "object", "object": access["object"], "path": access["path"],
+                      "name": access["name"]}
+            found.append({"pointer": pointer["id"] if pointer else None, "name": name,
+                          "path": access["pointer_path"],
+                          "expression": "*" + name, "access": "write" if access["kind"] != "read"
+                          else "read", "target": target,
+                          "undefined": bool(access.get("undefined"))})
         return found
 
     def mark_changes(self, record):
@@ -862,7 +824,7 @@ class Builder:
             for obj in region["objects"]:
                 old = before.get(obj["id"])
                 old_parts = {part["path"]: part for part in (old or {}).get("parts", [])}
-                obj["changed"] = previous is not None and (
+                obj["changed"] = previous is not None and obj["state"] != STATE_UNDECLARED and (
                     old is None or old["state"] != obj["state"] or old.get("chunks") != obj.get(
                         "chunks"))
                 for part in obj.get("parts", []):
@@ -871,31 +833,20 @@ class Builder:
                         was is None or was["state"] != part["state"] or
                         was.get("value") != part.get("value"))
                     if previous is not None and old is None:
-                        part["changed"] = part["state"] not in (STATE_NOT_SET, STATE_UNKNOWN)
-                if old is None and previous is not None and obj["state"] in (STATE_NOT_SET,
-                                                                             STATE_UNKNOWN):
-                    # A new object with no value yet, a local of a frame that
-                    # has just started: nothing changed it.
+                        part["changed"] = part["state"] not in (STATE_NOT_SET, STATE_UNKNOWN,
+                                                                STATE_UNDECLARED)
+                    if part["state"] == STATE_UNDECLARED:
+                        part["changed"] = False
+                if (old is None or old["state"] == STATE_UNDECLARED) and previous is not None \
+                        and obj["state"] in (STATE_NOT_SET, STATE_UNKNOWN):
+                    # A new object with no value yet: nothing changed it.
                     obj["changed"] = False
 
 
-def letters_of(defined):
-    letters = {}
-    for offset, text in defined:
-        for k, letter in enumerate(text):
-            letters[offset + k] = letter
-    return letters
-
-
-def object_state(parts):
-    states = set(part["state"] for part in parts if part["state"] != STATE_SPARE)
-    if not states:
-        return STATE_SET
-    if len(states) == 1:
-        return states.pop()
-    if STATE_UNKNOWN in states:
-        return STATE_UNKNOWN
-    return STATE_PARTLY
+def merge_access(old, new):
+    if old is None or old == new:
+        return new
+    return "read-write"
 
 
 def frame_label(frame, scopes):
@@ -911,52 +862,3 @@ def frame_label_of_key(key, scopes):
         return name
     ordered = sorted(same, key=lambda other: -int(other.split("@")[1], 16))
     return "%s#%d" % (name, ordered.index(key) + 1) if key in ordered else name
-
-
-def title_of(record):
-    """The stop in words: "after line 24: int *ptr3 = &i;"."""
-    if record["where"] == "end":
-        return "the end: %s" % ended_text(record.get("ended") or {})
-    text = "%s line %d: %s" % (record["where"], record["line"], record["statement"])
-    if record["function"] != "main":
-        text = "in %s, %s" % (record["function"], text)
-    return text
-
-
-def ended_text(ended):
-    kind = ended.get("kind")
-    if kind == "exited":
-        return "the program exited with status %s%s" % (
-            ended.get("status") if ended.get("status") is not None else 0,
-            " during line %d" % ended["line"] if ended.get("line") else "")
-    if kind == "signal":
-        return "the program received %s during line %s, which ends it" % (
-            ended.get("signal"), ended.get("line"))
-    if kind == "returned":
-        return "main returned"
-    if kind == "limit":
-        return "the run was cut after %d stops, the limit" % ended.get("stops", 0)
-    if kind == "cut":
-        seconds = ended.get("seconds")
-        return "the run was cut: line %s was still running after %s second%s" % (
-            ended.get("line"), seconds, "" if seconds == 1 else "s")
-    return "the program stopped"
-
-
-def gap_state(raw, theirs):
-    """The state of the elements a picture leaves out, from the digests of
-    their bytes in both runs: the same bytes are set; the other run's the
-    complement of these, none set, as the copy was flipped; else some are."""
-    if theirs is None:
-        return STATE_PARTLY
-    if theirs.get("digest") == raw["digest"]:
-        return STATE_SET
-    if theirs.get("digest") == raw.get("flipped_digest") or \
-            raw["digest"] == theirs.get("flipped_digest"):
-        return STATE_NOT_SET
-    return STATE_PARTLY
-
-
-def digest(data):
-    """What both runs give of the bytes a picture leaves out, to compare."""
-    return hashlib.sha1(data).hexdigest()

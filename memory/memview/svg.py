@@ -9,33 +9,30 @@ of memory (each frame, the heap, the globals, the string literals), which a
 reader who cannot read hexadecimal yet understands; and bytes_view(), the
 bytes each object takes, in address order within each region, eight to a
 row, with a pointer's bytes read back into the address it holds. Each
-picture has the legend of every mark it uses, and nothing else."""
+picture has the legend of every mark it uses, and nothing else; how each
+looks is looks.py's, and the sizes are geometry.py's.
+
+Each box carries what it is, for a reader of the picture's source: its
+object and part (data-object), its state and what the statement did to it
+(data-state, data-access); each arrow, the pointer it starts at and what it
+points at (data-from, data-to)."""
 
 import html
 import json
 import re
 
+from . import arrows as routes
 from . import model
-
-CARD_MIN_WIDTH = 640
-MARGIN = 20
-CHAR = 7.9                 # the width of a character of the monospaced font at 13px
-SMALL_CHAR = 6.7           # at 11px
-BAND_GAP = 14
-BAND_HEADER = 26
-ROW = 44                   # a row of one box
-ROW_CELLS = 60             # a row of cells with their labels under them
-BOX_HEIGHT = 28
-CELL_MIN = 40
-LANE_GAP = 11
-CHANNEL = 6                # the room above a row for each arrow into one of its cells
-RING = 3                   # how far the ring round what a statement reached stands out
-HEAD = 10                  # an arrowhead's length and width, whatever the line's
-# Three heads side by side are as many as one side of a box holds, so more
-# pointers than this to one target share a lane and one head.
-SHARED_LANE = 3
-LONGEST_VALUE = 28         # characters of a value shown in a box
-LONGEST_LABEL = 34         # characters of a declaration
+from .geometry import (BAND_GAP, BAND_HEADER, BAND_LABEL_Y, BOX_HEIGHT, BOX_TEXT_Y, BYTE,
+                       BYTE_CELL_MIN, BYTES_LABEL_X, BYTES_PER_ROW, BYTES_ROW, BYTES_WIDTH,
+                       CARD_MIN_WIDTH, CELL_MIN, CHANNEL, EMPTY_CELL, EMPTY_POINTER, GRID_X,
+                       HEAD, LABEL_GAP, LANE_START, LEGEND_LINE, LEGEND_SAMPLE, LINE,
+                       LONGEST_CELL, LONGEST_LABEL, LONGEST_VALUE, MARGIN, NOTE_CHAR, NOTES_Y,
+                       RING, ROW, ROW_CELLS, SKIP_ROW, SMALL_CHAR, TITLE_CHAR, TITLE_CODE_CHAR,
+                       TITLE_Y, text_width)
+from .looks import legend_marks, look, shows_value
+from .states import (STATE_FREED, STATE_GONE, STATE_LEAKED, STATE_SET, STATE_SPARE,
+                     STATE_UNDECLARED, WITHOUT_VALUE)
 
 STYLE = """
     text { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; fill: #1f2328; }
@@ -43,6 +40,7 @@ STYLE = """
     .title { font-size: 15px; }
     .where { font-size: 14px; fill: #57606a; }
     .note { font-size: 12px; fill: #57606a; }
+    .note.undefined-text { fill: #cf222e; font-weight: bold; }
     .band-label { font-size: 13px; font-weight: bold; fill: #57606a; }
     .declaration { font-size: 13px; }
     .value { font-size: 14px; font-weight: bold; }
@@ -54,48 +52,26 @@ STYLE = """
     .pointer { fill: #ffedd5; stroke: #9a3412; stroke-width: 1.5; }
     .not-set { fill: url(#hatch); stroke: #6e7781; stroke-width: 1.5; stroke-dasharray: 5 3; }
     .not-known { fill: url(#hatch); stroke: #8250df; stroke-width: 1.5; stroke-dasharray: 2 2; }
+    .undeclared { fill: none; stroke: #afb8c1; stroke-width: 1; stroke-dasharray: 1 3; }
     .gone { fill: #eaeef2; stroke: #6e7781; stroke-width: 1.5; stroke-dasharray: 1.5 3; }
-    .freed { fill: #ffebe9; stroke: #cf222e; stroke-width: 1.5; stroke-dasharray: 1.5 3; }
+    .freed { fill: url(#crossed); stroke: #57606a; stroke-width: 1.5; stroke-dasharray: 1.5 3; }
     .spare { fill: none; stroke: #8c959f; stroke-width: 1; stroke-dasharray: 2 2; }
     .unused { fill: none; stroke: #d0d7de; stroke-width: 1; stroke-dasharray: 2 2; }
-    .leaked { stroke: #bf8700; stroke-width: 3; }
-    .changed { stroke-width: 3; }
-    .new { fill: #fff8c5; stroke: #d4a72c; stroke-width: 1; }
-    .cell { stroke: #ffffff; stroke-width: 1; stroke-opacity: 0.7; }
+    .padding { fill: none; stroke: #d0d7de; stroke-width: 1; stroke-dasharray: 1 2; }
+    .leaked { stroke: #bf8700; stroke-width: 4; }
+    .changed { fill: #fff8c5; stroke: #d4a72c; stroke-width: 1; }
     .halo { stroke: #ffffff; stroke-width: 6; fill: none; }
     .arrow { stroke: #9a3412; stroke-width: 2; fill: none; }
-    .dangling { stroke: #cf222e; stroke-width: 2; fill: none; stroke-dasharray: 6 3; }
-    .followed { stroke: #1a7f37; stroke-width: 3.5; fill: none; }
-    .reached { fill: none; stroke: #1a7f37; stroke-width: 3; }
+    .dangling { stroke: #57606a; stroke-width: 2; fill: none; stroke-dasharray: 6 3; }
+    .read { stroke: #1a7f37; stroke-width: 3.5; fill: none; }
+    .read.ring { stroke-width: 3; stroke-dasharray: 5 2; }
+    .written { stroke: #0550ae; stroke-width: 3.5; fill: none; }
+    .undefined { stroke: #cf222e; stroke-width: 3.5; fill: none; }
     .dot { fill: #9a3412; }
-    .stub { stroke: #9a3412; stroke-width: 2; }
 """
 
-LEGEND = {
-    "not set": ("not-set", "not set (hatched, ?): no value given to it yet; its bytes are "
-                           "whatever was there, which can be anything"),
-    "partly set": ("not-set", "partly set: some of its parts are set, the hatched ones not"),
-    "not known": ("not-known", "not known: after the copy of the run took another path, "
-                               "whether it is set cannot be told"),
-    "gone": ("gone", "gone (dotted): its block has ended, and the object with it; nothing "
-                     "promises what its bytes hold"),
-    "freed": ("freed", "freed (red, dotted): delete or free gave the block back; nothing "
-                       "promises what its bytes hold"),
-    "leaked": ("leaked", "leaked (thick yellow border): no pointer reaches it any more, so "
-                         "the program can no longer free it"),
-    "spare": ("spare", "room not in use: capacity the library keeps for later elements"),
-    "arrow": ("arrow", "arrow: a pointer, from the object that holds the address to the "
-                       "object at that address"),
-    "changed": ("changed", "thick border, of any colour or line, and yellow behind a value: "
-                           "what changed since the stop before"),
-    "changed bytes": ("changed-border", "thick border, of any colour or line: what changed "
-                                        "since the stop before"),
-    "null": ("null", "nullptr in a pointer's box: a null pointer, which points at no object"),
-    "dangling": ("dangling", "red dashed arrow: a pointer that dangles, its object gone"),
-    "followed": ("followed", "green: the pointer the statement went through, and what it "
-                             "reached"),
-    "unused": ("unused", "faint box: bytes no object uses"),
-}
+MARKERS = (("head", "#9a3412"), ("dangling-head", "#57606a"), ("read-head", "#1a7f37"),
+           ("undefined-head", "#cf222e"))
 
 
 def escape(text):
@@ -107,22 +83,17 @@ def clip(text, most):
     return text if len(text) <= most else text[:most - 1] + "…"
 
 
-def text_width(text, small=False):
-    return len(str(text)) * (SMALL_CHAR if small else CHAR)
-
-
 # What the pictures say in words: their description and alt text.
 
 def describe(record):
     parts = []
     for region in record["regions"]:
         for obj in region["objects"]:
-            parts.append(describe_object(obj))
+            if obj["state"] != STATE_UNDECLARED:
+                parts.append(describe_object(obj))
     text = "; ".join(part for part in parts if part) + "." if parts else "Nothing in memory."
-    for followed in record.get("followed", []):
-        text += " The statement %s %s through %s." % (
-            "wrote" if followed["access"] == "write" else "read", followed["target"]["name"],
-            followed["name"])
+    for line in access_lines(record):
+        text += " The statement %s." % line
     if record.get("returned"):
         returned = record["returned"]
         text += " %s returned%s." % (returned["function"], " " + returned["value"]
@@ -137,24 +108,24 @@ def describe_object(obj):
     state = obj["state"]
     if obj.get("unreadable"):
         return "%s is not shown: %s" % (name, obj["unreadable"])
-    if state in ("not set", "gone", "freed", "not known"):
+    if not shows_value(state) or state in (STATE_GONE, STATE_FREED):
         return "%s is %s" % (name, state)
     words = []
     for part in obj["parts"]:
         words.append(describe_part(obj, part))
     text = words[0] if len(words) == 1 else "%s: %s" % (name, ", ".join(words))
-    if state == "leaked":
+    if state == STATE_LEAKED:
         text += ", and is leaked" if len(words) == 1 else "; it is leaked"
     return text
 
 
 def describe_part(obj, part):
     label = part["path"] if part["path"] and part["path"] != obj["name"] else obj["name"]
-    if part["state"] == "spare":
+    if part["state"] == STATE_SPARE:
         return "room for more"
     if part["kind"] == "gap":
         return "%d more elements" % part["count"]
-    if part["state"] != "set":
+    if part["state"] != STATE_SET:
         return "%s is %s" % (label, part["state"])
     target = part.get("target")
     if target is None:
@@ -165,11 +136,43 @@ def describe_part(obj, part):
         return "%s points at the function %s" % (label, target["name"])
     if target["kind"] == "unknown":
         return "%s holds an address that is no object this view knows" % label
+    if target.get("outside") is not None:
+        return "%s holds the address %s, outside the object it was made from" % (
+            label, target["name"])
     verb = "owns" if part["kind"] == "library" else "points at"
     text = "%s %s %s" % (label, verb, target["name"])
     if target.get("dangling"):
         text += ", which is gone: %s dangles" % label
     return text
+
+
+def access_lines(record):
+    """What the statement read and wrote, a line each, in the order it did
+    them, the same access made again said once."""
+    lines, seen = [], set()
+    for access in record.get("accesses", []):
+        if access.get("undefined"):
+            continue
+        verb = {"read": "read", "write": "wrote", "read-write": "read and wrote"}[access["kind"]]
+        name = access["name"] or "memory at %s" % access["address"]
+        text = "%s %s" % (verb, name)
+        if access.get("pointer"):
+            text += " through %s" % access["pointer"]
+        if text not in seen:
+            seen.add(text)
+            lines.append(text)
+    return lines
+
+
+def undefined_lines(record):
+    lines = []
+    for found in record.get("undefined", []):
+        text = found["text"]
+        if text not in lines:
+            lines.append(text)
+        if found.get("seen"):
+            lines.append(found["seen"])
+    return lines
 
 
 # Shared pieces of a card.
@@ -192,8 +195,7 @@ def header(width, height, record, view, text=None):
            '  <metadata id="record" data-view="%s">\n%s\n  </metadata>'
            % (view, text if text is not None else encoded(record)),
            "  <defs>"]
-    for name, colour in (("head", "#9a3412"), ("dangling-head", "#cf222e"),
-                         ("followed-head", "#1a7f37")):
+    for name, colour in MARKERS:
         out.append('    <marker id="%s" viewBox="0 0 10 10" refX="9" refY="5" '
                    'markerUnits="userSpaceOnUse" markerWidth="%d" markerHeight="%d" '
                    'orient="auto-start-reverse"><path d="M 0 0 L 10 5 L 0 10 z" '
@@ -201,6 +203,9 @@ def header(width, height, record, view, text=None):
     out.append('    <pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse" '
                'patternTransform="rotate(45)"><rect width="8" height="8" fill="#f6f8fa"/>'
                '<rect width="3" height="8" fill="#d8dee4"/></pattern>')
+    out.append('    <pattern id="crossed" width="8" height="8" patternUnits="userSpaceOnUse">'
+               '<rect width="8" height="8" fill="#eaeef2"/><path d="M 0 0 L 8 8 M 8 0 L 0 8" '
+               'stroke="#d0d7de" stroke-width="1"/></pattern>')
     out.append("  </defs>")
     out.append("  <style>%s  </style>" % STYLE)
     out.append("  <!-- An opaque card, so that the picture reads the same on a light or a dark "
@@ -211,38 +216,50 @@ def header(width, height, record, view, text=None):
 
 
 def title_lines(record):
-    """The stop's title, and a line each for what the stop says beside
-    memory."""
-    lines = []
-    for followed in record.get("followed", []):
-        lines.append("%s %s %s through %s" % (
-            followed["expression"], "wrote to" if followed["access"] == "write" else "read",
-            followed["target"]["name"], followed["name"]))
+    """The lines under the stop's title, each (text, css): what the
+    statement did and broke, what was called and returned, what it wrote,
+    and the notes."""
+    lines = [(line, "note undefined-text") for line in undefined_lines(record)]
+    lines.extend((line, "note") for line in access_lines(record))
     if record.get("called"):
-        lines.append("%s was called from line %d" % (record["called"]["function"],
-                                                     record["called"]["line"]))
+        lines.append(("%s was called from line %d" % (record["called"]["function"],
+                                                      record["called"]["line"]), "note"))
     if record.get("returned"):
         returned = record["returned"]
-        lines.append("%s returned%s" % (returned["function"], " " + returned["value"]
-                                        if returned.get("value") is not None else ""))
+        lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
+                                         if returned.get("value") is not None else ""), "note"))
     if record.get("wrote"):
-        lines.append("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False))
-    lines.extend(record.get("notes", []))
+        lines.append(("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False),
+                      "note"))
+    lines.extend((note, "note") for note in record.get("notes", []))
     return lines
 
 
 def title(record, out, width):
     if record["where"] == "end":
-        out.append('  <text x="%d" y="32" class="title">%s</text>'
-                   % (MARGIN, escape(clip(record["title"], int((width - 2 * MARGIN) / 7.6)))))
+        out.append('  <text x="%d" y="%d" class="title">%s</text>'
+                   % (MARGIN, TITLE_Y, escape(clip(record["title"],
+                                                   int((width - 2 * MARGIN) / TITLE_CHAR)))))
         return
     where = "%s line %d:" % (record["where"], record["line"])
     if record["function"] != "main":
         where = "in %s, %s" % (record["function"], where)
-    room = int((width - 2 * MARGIN - len(where) * 7.6 - 8) / 8.6)
-    out.append('  <text x="%d" y="32" class="title"><tspan class="where">%s</tspan> '
-               '<tspan class="code">%s</tspan></text>'
-               % (MARGIN, escape(where), escape(clip(record["statement"], max(room, 10)))))
+    after = ""
+    if record.get("part"):
+        from .stops import part_words
+        after = ", " + part_words(record["part"])
+    room = int((width - 2 * MARGIN - len(where + after) * TITLE_CHAR - 8) / TITLE_CODE_CHAR)
+    out.append('  <text x="%d" y="%d" class="title"><tspan class="where">%s</tspan> '
+               '<tspan class="code">%s</tspan><tspan class="where">%s</tspan></text>'
+               % (MARGIN, TITLE_Y, escape(where), escape(clip(record["statement"], max(room, 10))),
+                  escape(after)))
+
+
+def title_width(record):
+    """The width the title and the lines under it need."""
+    words = len(record["title"]) * TITLE_CODE_CHAR
+    lines = [len(text) * NOTE_CHAR for text, _ in title_lines(record)]
+    return int(max([words] + lines) + 2 * MARGIN)
 
 
 def wrap(text, most):
@@ -259,51 +276,72 @@ def wrap(text, most):
     return lines
 
 
-def legend(marks, y, width, out):
-    """The legend of each mark the picture uses, at y; returns the y after."""
-    for mark in [mark for mark in LEGEND if mark in marks]:
-        css, text = LEGEND[mark]
-        for k, line in enumerate(wrap(text, int((width - MARGIN * 2 - 40) / 6.9))):
-            if k == 0:
-                sample(css, MARGIN, y - 10, out)
-            out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                       % (MARGIN + 34, y, escape(line)))
-            y += 17
+def notes(lines, y, width, out):
+    """The lines under the title, wrapped to the card; returns the y after."""
+    for text, css in lines:
+        for part in wrap(text, int((width - 2 * MARGIN) / NOTE_CHAR)):
+            out.append('  <text x="%d" y="%d" class="%s">%s</text>'
+                       % (MARGIN, y, css, escape(part)))
+            y += LINE
     return y
 
 
-def sample(css, x, y, out):
-    if css == "null":
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="pointer"/>'
-                   % (x, y))
-    elif css == "changed-border":
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object changed"/>'
-                   % (x, y))
-    elif css == "changed":
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object changed"/>'
-                   '<rect x="%d" y="%d" width="14" height="6" rx="2" class="new"/>'
-                   % (x, y, x + 5, y + 3))
-    elif css in ("dangling", "followed", "arrow"):
+def notes_height(lines, width):
+    return LINE * sum(len(wrap(text, int((width - 2 * MARGIN) / NOTE_CHAR)))
+                      for text, _ in lines)
+
+
+def legend(marks, y, width, out):
+    """The legend of each mark the picture uses, at y; returns the y after."""
+    for mark in legend_marks(marks):
+        found = look(mark)
+        for k, line in enumerate(wrap(found.legend, int((width - MARGIN * 2 - 40) / NOTE_CHAR))):
+            if k == 0:
+                sample(mark, found.css, MARGIN, y - 10, out)
+            out.append('  <text x="%d" y="%d" class="note">%s</text>'
+                       % (MARGIN + LEGEND_SAMPLE, y, escape(line)))
+            y += LEGEND_LINE
+    return y
+
+
+def sample(mark, css, x, y, out):
+    box = '  <rect x="%d" y="%d" width="24" height="12" rx="3" class="%s"/>'
+    if mark == "null":
+        out.append(box % (x, y, "pointer"))
+    elif mark == "pointer":
+        out.append(box % (x, y, "pointer") + '<circle cx="%d" cy="%d" r="3" class="dot"/>'
+                   % (x + 12, y + 6))
+    elif mark in ("changed", "changed bytes"):
+        out.append(box % (x, y, "object") + '<rect x="%d" y="%d" width="14" height="6" rx="2" '
+                   'class="changed"/>' % (x + 5, y + 3))
+    elif mark in ("dangling", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
-    elif css == "leaked":
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object leaked"/>'
-                   % (x, y))
+    elif mark in ("read", "written", "undefined"):
+        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object"/>'
+                   '<rect x="%d" y="%d" width="30" height="18" rx="5" class="%s ring"/>'
+                   % (x, y, x - 3, y - 3, css))
+    elif mark == STATE_LEAKED:
+        out.append(box % (x, y, "object leaked"))
+    elif mark == "outside":
+        out.append(box % (x, y, "pointer"))
     else:
-        out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="%s"/>'
-                   % (x, y, css))
+        out.append(box % (x, y, css))
 
 
-def footer(record, y, out):
-    out.append('  <text x="%d" y="%d" class="note">drawn from a run of the %s debug build</text>'
-               % (MARGIN, y, escape(record["compiler"])))
-    return y + 14
+def footer(record, y, out, width):
+    text = "drawn from one run of the %s debug build: what this run did, not what C++ " \
+        "promises of every run" % record["compiler"]
+    for line in wrap(text, int((width - 2 * MARGIN) / NOTE_CHAR)):
+        out.append('  <text x="%d" y="%d" class="note">%s</text>' % (MARGIN, y, escape(line)))
+        y += LEGEND_LINE
+    return y - LEGEND_LINE + 14
 
 
 def box_class(state, pointer=False):
-    return {"set": "pointer" if pointer else "object", "not set": "not-set",
-            "partly set": "not-set", "not known": "not-known", "gone": "gone",
-            "freed": "freed", "spare": "spare", "leaked": "pointer" if pointer else "object"
-            }.get(state, "object")
+    css = look(state).css if state != STATE_LEAKED else "object"
+    if css == "object" and pointer:
+        return "pointer"
+    return css
 
 
 def state_marks(record):
@@ -311,43 +349,47 @@ def state_marks(record):
     marks = set()
     for region in record["regions"]:
         for obj in region["objects"]:
-            marks.add(obj["state"])
+            marks.add(obj["state"] if obj["state"] != STATE_SET else "set")
             if obj.get("changed"):
                 marks.add("changed")
             for part in obj["parts"]:
-                marks.add(part["state"])
+                marks.add(part["state"] if part["state"] != STATE_SET else "set")
+                if part["kind"] == "pointer" and part["state"] == STATE_SET:
+                    marks.add("pointer")
                 target = part.get("target")
-                if part["state"] == "set" and target:
+                if part["state"] == STATE_SET and target:
                     if target["kind"] == "null":
                         marks.add("null")
-                    if target.get("dangling"):
+                    if target.get("outside") is not None:
+                        marks.add("outside")
+                    elif target.get("dangling"):
                         marks.add("dangling")
                     elif target["kind"] == "object":
                         marks.add("arrow")
+                access = part.get("access")
+                if access:
+                    marks.add("read" if access == "read" else "written")
+                    if access == "read-write":
+                        marks.add("read")
+    for access in record.get("accesses", []):
+        marks.add("read" if access["kind"] == "read" else "written")
     if record.get("followed"):
-        marks.add("followed")
+        marks.add("read")
+    if record.get("undefined"):
+        marks.add("undefined")
     return marks
 
 
 # The values view.
 
-class Slot:
-    """Where a part of an object is drawn: its box, and the top of the row
-    it is in, above which arrows come into its cells."""
-
-    def __init__(self, x, y, width, row_top, row_bottom):
-        self.x, self.y, self.width = x, y, width
-        self.row_top, self.row_bottom = row_top, row_bottom
-
-
 def value_text(part):
     """What a box shows: the value, ? where it is not set, nothing for a
     pointer drawn as an arrow."""
-    if part["state"] == "spare":
+    if part["state"] == STATE_SPARE:
         return "room"
     if part["kind"] == "gap":
         return "… %d more" % part["count"]
-    if part["state"] not in ("set", "gone", "freed") or part.get("value") is None:
+    if part["state"] not in (STATE_SET, STATE_GONE, STATE_FREED) or part.get("value") is None:
         return "?"
     target = part.get("target")
     if part["kind"] == "pointer" and target is not None:
@@ -359,6 +401,8 @@ def value_text(part):
             return target["expression"]
         if target["kind"] == "unknown":
             return part["value"]
+        if target.get("outside") is not None:
+            return target["name"]
         return ""
     if part["kind"] == "library":
         return library_summary(part["value"], target is not None)
@@ -390,11 +434,12 @@ def row_marks(obj):
     """The words under an object's declaration: its other names, and a
     state the boxes alone do not say."""
     words = []
-    names = [name["name"] for name in obj.get("names", [])]
+    names = [name["name"] for name in obj.get("names", []) if not name.get("path")]
     if names:
         words.append("also " + ", ".join(names))
-    if obj["state"] in ("gone", "freed", "leaked", "partly set", "not known"):
-        words.append(obj["state"])
+    if obj["state"] in (STATE_GONE, STATE_FREED, STATE_LEAKED, "partly set", "not known"):
+        words.append(obj["state"] if obj["state"] != STATE_FREED or not obj.get("freed") else
+                     "freed on line %s" % obj["freed"])
     if obj.get("unreadable"):
         words.append("not shown: " + obj["unreadable"])
     return ", ".join(words)
@@ -413,7 +458,7 @@ def incoming(record):
         for obj in region["objects"]:
             for part in obj["parts"]:
                 target = part.get("target")
-                if part["state"] == "set" and target and target["kind"] == "object" and \
+                if part["state"] == STATE_SET and target and target["kind"] == "object" and \
                         (target.get("path") or target.get("end") or target.get("offset")):
                     key = (target["object"], target.get("path"), target.get("end"),
                            target.get("offset"))
@@ -421,257 +466,238 @@ def incoming(record):
     return {key: len(value) for key, value in counts.items()}
 
 
+def undeclared_line(region):
+    """A frame's variables whose declarations have not run yet, in words."""
+    names = [obj["name"] for obj in region["objects"] if obj["state"] == STATE_UNDECLARED]
+    if not names:
+        return None
+    return "not declared yet, its memory kept in the frame: %s" % ", ".join(names)
+
+
 def values(record, text=None):
     """Boxes and arrows: each region a band, each object a row. text is the
     record as encoded() gives it, where the caller has it already."""
-    out_rows = []
-    slots = {}        # (object id, path) -> Slot; path "" is the whole object
+    width = max(CARD_MIN_WIDTH, title_width(record))
+    drawing = ValuesLayout(record, width)
+    if drawing.width > width:
+        # The lanes of the arrows need more room: the lines under the title
+        # wrap to the wider card.
+        drawing = ValuesLayout(record, drawing.width)
+    width = drawing.width
     marks = state_marks(record)
-    label_width = max([text_width(clip(model.declaration(obj), LONGEST_LABEL))
-                       for region in record["regions"] for obj in region["objects"]] + [80])
-    value_x = MARGIN + 14 + label_width + 12
-    lines = title_lines(record)
-    y = 48 + 18 * len(lines)
-    bands = []
-    right = value_x + 120
-    arriving = incoming(record)
-    for region in record["regions"]:
-        top = y
-        y += BAND_HEADER
-        for obj in region["objects"]:
-            y += CHANNEL * arriving.get(obj["id"], 0)
-            y, end = lay_out_object(obj, value_x, y, slots, out_rows)
-            right = max(right, end)
-        bands.append((region, top, y + 6))
-        y += 6 + BAND_GAP
-    arrows, lane_end = route_arrows(record, slots, right + 18)
-    width = max(CARD_MIN_WIDTH, int(lane_end + MARGIN))
-    legend_top = y + 16
+    legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
-    height = int(footer(record, end_y + 4, []) + 10)
-
+    height = int(footer(record, end_y + 4, [], width) + 10)
     out = header(width, height, record, "values", text)
     title(record, out, width)
-    for k, line in enumerate(lines):
-        out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, 56 + 18 * k, escape(clip(line, int((width - 2 * MARGIN) / 6.9)))))
-    for region, top, bottom in bands:
-        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
-                   % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
-        out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
-                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
-    out.extend(out_rows)
-    out.extend(arrows)
+    notes(drawing.lines, NOTES_Y, width, out)
+    out.extend(drawing.body)
     end_y = legend(marks, legend_top, width, out)
-    footer(record, end_y + 4, out)
+    footer(record, end_y + 4, out, width)
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
 
-def lay_out_object(obj, value_x, y, slots, out):
+class ValuesLayout:
+    """The values view laid out on a card of a width: its rows, arrows,
+    rings, the width it needs for its arrows' lanes, and where it ends."""
+
+    def __init__(self, record, width):
+        rows, slots = [], {}      # slots: (object id, path) -> Slot; path "" is the whole
+        shown = lambda region: [obj for obj in region["objects"]
+                                if obj["state"] != STATE_UNDECLARED]
+        label_width = max([text_width(clip(model.declaration(obj), LONGEST_LABEL))
+                           for region in record["regions"] for obj in shown(region)] + [80])
+        value_x = MARGIN + 14 + label_width + LABEL_GAP
+        self.lines = title_lines(record)
+        y = NOTES_Y + notes_height(self.lines, width)
+        bands = []
+        right = value_x + 120
+        arriving = incoming(record)
+        for region in record["regions"]:
+            top = y
+            y += BAND_HEADER
+            undeclared = undeclared_line(region)
+            if undeclared:
+                y += LINE
+            for obj in shown(region):
+                y += CHANNEL * arriving.get(obj["id"], 0)
+                y, end = lay_out_object(record, obj, value_x, y, slots, rows)
+                right = max(right, end)
+            bands.append((region, top, y + 6, undeclared))
+            y += 6 + BAND_GAP
+        found = routes.collect(record, slots, lambda target: find_slot(target, slots),
+                               lambda part: bool(value_text(part)))
+        lanes = routes.assign_lanes(found, right + LANE_START)
+        channel = routes.channels(found, landing_x)
+        ringed = ringed_slots(record, slots)
+        arrow_lines, last = routes.draw(found, lanes, channel, set(slot for slot, _ in ringed))
+        lane_end = (last if last is not None else right + LANE_START - routes.LANE_GAP) + \
+            routes.LANE_GAP
+        self.width = max(width, int(lane_end + MARGIN))
+        self.bottom = y
+        body = []
+        for region, top, bottom, undeclared in bands:
+            body.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
+                        % (MARGIN - 8, top, self.width - 2 * MARGIN + 16, bottom - top))
+            body.append('  <text x="%d" y="%d" class="band-label">%s</text>'
+                        % (MARGIN, top + BAND_LABEL_Y, escape(region["label"])))
+            if undeclared:
+                body.append('  <text x="%d" y="%d" class="mark">%s</text>'
+                            % (MARGIN, top + BAND_LABEL_Y + LINE, escape(undeclared)))
+        body.extend(rows)
+        body.extend(arrow_lines)
+        body.extend(rings(ringed))
+        body.extend(end_marks(found))
+        self.body = body
+
+
+def lay_out_object(record, obj, value_x, y, slots, out):
     """Draws one object's row from y; returns the y after it and its right
     edge."""
     label = clip(model.declaration(obj), LONGEST_LABEL)
     words = row_marks(obj)
     box_y = y + 8
     out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
-               % (value_x - 12, box_y + 19, escape(label)))
+               % (value_x - LABEL_GAP, box_y + BOX_TEXT_Y, escape(label)))
     if words:
         out.append('  <text x="%d" y="%d" text-anchor="end" class="mark">%s</text>'
-                   % (value_x - 12, box_y + 35, escape(clip(words, 44))))
+                   % (value_x - LABEL_GAP, box_y + 35, escape(words)))
     parts = obj["parts"]
     if obj.get("unreadable") or not parts:
-        text = "freed" if obj["state"] == "freed" else "%d bytes of no type known" % \
-            obj.get("size", 0) if not obj.get("unreadable") else "?"
-        out.append('  <text x="%d" y="%d" class="mark">%s</text>' % (value_x, box_y + 19,
-                                                                      escape(text)))
-        slots[(obj["id"], "")] = Slot(value_x, box_y, 60, y, y + ROW)
+        text = ("freed" if obj["state"] == STATE_FREED else "%d bytes of no type known" %
+                obj.get("size", 0)) if not obj.get("unreadable") else "?"
+        out.append('  <text x="%d" y="%d" class="mark" data-object="%s" data-state="%s">%s</text>'
+                   % (value_x, box_y + BOX_TEXT_Y, escape(obj["id"] + "|"), escape(obj["state"]),
+                      escape(text)))
+        slots[(obj["id"], "")] = routes.Slot(value_x, box_y, 60, y, y + ROW)
         return y + ROW + (10 if words else 0), value_x + text_width(text)
     if is_whole(obj):
         part = parts[0]
         text = value_text(part)
         width = max(64, text_width(clip(text, LONGEST_VALUE)) + 20)
-        if part["kind"] in ("pointer", "library") and part["state"] == "set" and text == "":
-            width = 44
+        if part["kind"] in ("pointer", "library") and part["state"] == STATE_SET and text == "":
+            width = EMPTY_POINTER
         draw_box(obj, part, value_x, box_y, width, out, whole=True)
-        slot = Slot(value_x, box_y, width, y, y + ROW)
+        slot = routes.Slot(value_x, box_y, width, y, y + ROW)
         slots[(obj["id"], "")] = slot
         slots[(obj["id"], part["path"])] = slot
         return y + ROW + (10 if words else 0), value_x + width
-    # Cells, with their index or field name under each.
+    # Cells, with their index or field name under each, and a name bound to
+    # a cell under its label.
     x = value_x
+    names = {}
+    for name in obj.get("names", []):
+        if name.get("path"):
+            names.setdefault(name["path"], []).append(name["name"])
+    below = any(names.values())
     for part in parts:
         text = value_text(part)
-        width = max(CELL_MIN if part["size"] > 1 else 30, text_width(clip(text, 16)) + 16)
-        if part["kind"] == "pointer" and part["state"] == "set" and text == "":
-            width = 40
+        width = max(CELL_MIN if part["size"] > 1 else BYTE_CELL_MIN,
+                    text_width(clip(text, LONGEST_CELL)) + 16)
+        if part["kind"] == "pointer" and part["state"] == STATE_SET and text == "":
+            width = EMPTY_CELL
+        label = cell_label(obj, part)
+        width = max(width, text_width(label, SMALL_CHAR) + 6)
         draw_box(obj, part, x, box_y, width, out, whole=False)
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code small">%s</text>'
-                   % (x + width / 2, box_y + BOX_HEIGHT + 14, escape(clip(cell_label(obj, part),
-                                                                         14))))
-        slots[(obj["id"], part["path"])] = Slot(x, box_y, width, y, y + ROW_CELLS)
+                   % (x + width / 2, box_y + BOX_HEIGHT + 14, escape(label)))
+        if names.get(part["path"]):
+            out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="mark">also %s</text>'
+                       % (x + width / 2, box_y + BOX_HEIGHT + 28,
+                          escape(", ".join(names[part["path"]]))))
+        slots[(obj["id"], part["path"])] = routes.Slot(x, box_y, width, y, y + ROW_CELLS)
         x += width + 2
-    slots[(obj["id"], "")] = Slot(value_x, box_y, x - 2 - value_x, y, y + ROW_CELLS)
-    slots[(obj["id"], "#end")] = Slot(x + 2, box_y, 34, y, y + ROW_CELLS)
-    return y + ROW_CELLS, x + 38
+    slots[(obj["id"], "")] = routes.Slot(value_x, box_y, x - 2 - value_x, y, y + ROW_CELLS)
+    slots[(obj["id"], "#end")] = routes.Slot(x + 2, box_y, 34, y, y + ROW_CELLS)
+    return y + ROW_CELLS + (14 if below else 0), x + 38
 
 
 def draw_box(obj, part, x, y, width, out, whole):
     state = part["state"]
-    if obj["state"] in ("gone", "freed"):
+    if obj["state"] in (STATE_GONE, STATE_FREED):
         state = obj["state"]
     css = box_class(state, part["kind"] == "pointer")
-    if obj["state"] == "leaked":
+    if obj["state"] == STATE_LEAKED:
         css += " leaked"
-    if part.get("changed") and state not in ("spare",):
-        css += " changed"
-    out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="4" class="%s"/>'
-               % (x, y, width, BOX_HEIGHT, css))
+    out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="4" class="%s" '
+               'data-object="%s" data-state="%s"%s/>'
+               % (x, y, width, BOX_HEIGHT, css, escape(obj["id"] + "|" + (
+                   "" if whole else part["path"])), escape(state if obj["state"] != STATE_LEAKED
+                                                           else STATE_LEAKED),
+                  ' data-access="%s"' % part["access"] if part.get("access") else ""))
     text = value_text(part)
-    faint = state in ("gone", "freed", "spare") or text == "?"
-    shown = clip(text, LONGEST_VALUE if whole else 16)
-    if part.get("changed") and state == "set":
+    faint = state in (STATE_GONE, STATE_FREED, STATE_SPARE) or text == "?"
+    shown = clip(text, LONGEST_VALUE if whole else LONGEST_CELL)
+    if part.get("changed") and state == STATE_SET:
         mark = text_width(shown) + 8 if text else 18
-        out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="new"/>'
+        out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="changed"/>'
                    % (x + width / 2 - mark / 2, y + 5, mark))
     if text:
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
-                   % (x + width / 2, y + 19, " faint" if faint else "", escape(shown)))
+                   % (x + width / 2, y + BOX_TEXT_Y, " faint" if faint else "", escape(shown)))
     target = part.get("target")
-    if part["kind"] in ("pointer", "library") and state == "set" and target is not None and \
+    if part["kind"] in ("pointer", "library") and state == STATE_SET and target is not None and \
             target["kind"] == "object" and not text:
         out.append('  <circle cx="%.1f" cy="%d" r="4" class="dot"/>'
                    % (x + width / 2, y + BOX_HEIGHT // 2))
 
 
-def route_arrows(record, slots, lane_x):
-    """The arrows, from each pointer that is set to what it points at: right
-    from the pointer to a lane of its own, right of every box, or its
-    target's where more than SHARED_LANE point there, and along it to the
-    target, into its right side, or for a cell, from above,
-    in a channel of its own above the row, the leftmost cell's the highest.
-    Returns the arrows and the right edge of the last lane."""
-    followed = set((item["pointer"], item["name"]) for item in record.get("followed", []))
-    sources = []
+def ringed_slots(record, slots):
+    """The boxes the statement read or wrote, each (slot, how): the part of
+    each object it reached, or the whole object where it reached all of it;
+    "undefined" where it broke a rule there."""
+    found = []
     for region in record["regions"]:
         for obj in region["objects"]:
-            if obj["state"] in ("gone", "freed"):
+            kinds = [(part, part.get("access")) for part in obj["parts"] if part.get("access")]
+            if not kinds:
                 continue
-            for part in obj["parts"]:
-                target = part.get("target")
-                if part["state"] != "set" or target is None or target["kind"] != "object":
-                    continue
-                source = slots.get((obj["id"], part["path"]))
-                end = target_slot(target, slots)
-                if source is not None and end is not None:
-                    sources.append((obj, part, target, source, end))
-    key_of = lambda target: (target["object"], target.get("path"), target.get("end"),
-                             target.get("offset"))
-    # A lane each, and a place each on the target a head's width apart, for
-    # up to SHARED_LANE pointers to one target; more share one lane and one
-    # arrowhead.
-    by_target = {}
-    for item in sources:
-        by_target.setdefault(key_of(item[2]), []).append(item)
-    rows, landing = {}, {}
-    for key, items in by_target.items():
-        own = len(items) <= SHARED_LANE
-        for obj, part, target, source, end in items:
-            lane = (key, (obj["id"], part["path"]) if own else None)
-            rows.setdefault(lane, []).extend((source.row_top, end.row_top))
-            landing[(obj["id"], part["path"])] = [lane, 0]
-        if own:
-            for k, item in enumerate(landing_order(items)):
-                landing[(item[0]["id"], item[1]["path"])][1] = (k - (len(items) - 1) / 2) * HEAD
-    # Lanes nested by the rows they span, the shortest nearest the boxes:
-    # an arrow then crosses another only where their spans overlap and
-    # neither holds the other.
-    span = lambda lane: (max(rows[lane]) - min(rows[lane]), min(rows[lane]))
-    lanes = {}
-    for lane in sorted(rows, key=span):
-        lanes[lane] = lane_x + LANE_GAP * len(lanes)
-    # The channels above each row: the leftmost landing the highest.
-    landings = {}
-    for obj, part, target, source, end in sources:
-        if not entering_side(target, end):
-            landings.setdefault(end.row_top, set()).add((landing_x(target, end), key_of(target)))
-    channel = {}
-    for row_top, found in landings.items():
-        for k, (x, key) in enumerate(sorted(found)):
-            channel[key] = (row_top - CHANNEL * (len(found) - k) + 4, x)
-    went_through = lambda obj, part: \
-        (obj["id"], part["path"].split(".")[0].split("[")[0]) in followed or \
-        ((obj["id"], obj["name"]) in followed and part["path"] == obj["name"])
-    # What a statement reached has a ring round it, and the arrows into it
-    # end at the ring, not under it.
-    reached = []
-    for obj, part, target, source, end in sources:
-        if went_through(obj, part) and end not in reached:
-            reached.append(end)
-    arrows, drawn = [], {}
-    for obj, part, target, source, end in sources:
-        lane, shift = landing[(obj["id"], part["path"])]
-        x = lanes[lane]
-        style, head = ("dangling", "dangling-head") if target.get("dangling") else ("arrow", "head")
-        if went_through(obj, part):
-            style, head = "followed", "followed-head"
-        clear = 1 + (RING if end in reached else 0)
-        start_x, start_y = source.x + source.width / 2, source.y + BOX_HEIGHT // 2
-        if value_text(part):
-            # A box with a value in it, a string's, say: from its side.
-            start_x = source.x + source.width
-        if source.row_bottom - source.row_top == ROW:
-            path = "M %.1f %d H %.1f" % (start_x, start_y, x)
-        else:
-            path = "M %.1f %d V %d H %.1f" % (start_x, start_y, source.row_bottom - 4, x)
-        if entering_side(target, end):
-            path += " V %d H %.1f" % (end.y + BOX_HEIGHT // 2 + shift, end.x + end.width + clear)
-        else:
-            channel_y, into_x = channel[key_of(target)]
-            path += " V %d H %.1f V %d" % (channel_y, into_x + shift, end.y - clear)
-        # A white halo under each arrow, so that where one crosses another,
-        # the one drawn later is seen to pass over it: the lanes from the
-        # nearest out, so that an arrow's line always passes over the lanes
-        # nearer the boxes, and the followed arrow over the rest. The arrows
-        # of one lane join, so all their halos go under all their lines.
-        halos, lines, followed_lines = drawn.setdefault(x, ([], [], []))
-        halos.append('  <path d="%s" class="halo"/>' % path)
-        (followed_lines if style == "followed" else lines).append(
-            '  <path d="%s" class="%s" marker-end="url(#%s)"/>' % (path, style, head))
-    for x in sorted(drawn, key=lambda x: (bool(drawn[x][2]), x)):
-        halos, lines, followed_lines = drawn[x]
-        arrows.extend(halos + lines + followed_lines)
-    for end in reached:
-        arrows.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="reached"/>'
-                      % (end.x - RING, end.y - RING, end.width + 2 * RING, BOX_HEIGHT + 2 * RING))
-    for obj, part, target, source, end in sources:
-        if target.get("end"):
-            arrows.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="unused"/>'
-                          % (end.x, end.y, end.width, BOX_HEIGHT))
-            arrows.append('  <text x="%.1f" y="%d" text-anchor="middle" class="small">end</text>'
-                          % (end.x + end.width / 2, end.y + 18))
-    last = max(lanes.values()) if lanes else lane_x - LANE_GAP
-    return arrows, last + LANE_GAP
+            undefined = obj.get("undefined")
+            whole = slots.get((obj["id"], ""))
+            if is_whole(obj) or len(kinds) == len(obj["parts"]):
+                if whole is not None:
+                    found.append((whole, "undefined" if undefined else
+                                  merged([kind for _, kind in kinds])))
+                continue
+            for part, access in kinds:
+                slot = slots.get((obj["id"], part["path"]))
+                if slot is not None:
+                    found.append((slot, "undefined" if undefined else access))
+    return found
 
 
-def landing_order(items):
-    """The arrows into one target, from the top of its side to the bottom,
-    so that none crosses another there: those from above first, the one in
-    the nearest lane the highest, then those from below, the one in the
-    nearest lane the lowest."""
-    span = lambda item: abs(item[3].row_top - item[4].row_top)
-    above = sorted((item for item in items if item[3].row_top < item[4].row_top), key=span)
-    below = sorted((item for item in items if item[3].row_top >= item[4].row_top), key=span,
-                   reverse=True)
-    return above + below
+def merged(kinds):
+    return kinds[0] if len(set(kinds)) == 1 else "read-write"
 
 
-def entering_side(target, end):
-    """Whether an arrow comes into its target's right side: a whole object
-    drawn as one box does; a cell, the end of an array and a byte within a
-    box are come into from above."""
-    return not (target.get("path") or target.get("end") or target.get("offset")) and \
-        end.row_bottom - end.row_top == ROW
+def rings(ringed):
+    """A ring round each box the statement read (green, dashed) or wrote
+    (blue); red where it broke a rule there."""
+    out = []
+    for slot, access in ringed:
+        styles = {"read": ["read"], "write": ["written"], "read-write": ["read", "written"],
+                  "undefined": ["undefined"]}[access]
+        for k, style in enumerate(styles):
+            grow = RING + 3 * k
+            out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="%s ring"/>'
+                       % (slot.x - grow, slot.y - grow, slot.width + 2 * grow,
+                          BOX_HEIGHT + 2 * grow, style))
+    return out
+
+
+def end_marks(found):
+    """The faint cell past an array's last element where a pointer one past
+    its end points."""
+    out = []
+    for arrow in found:
+        if arrow.target.get("end"):
+            end = arrow.end
+            out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="unused"/>'
+                       % (end.x, end.y, end.width, BOX_HEIGHT))
+            out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="small">end</text>'
+                       % (end.x + end.width / 2, end.y + 18))
+    return out
 
 
 def landing_x(target, end):
@@ -680,7 +706,7 @@ def landing_x(target, end):
     return end.x + end.width / 2
 
 
-def target_slot(target, slots):
+def find_slot(target, slots):
     if target.get("end"):
         return slots.get((target["object"], "#end"))
     path = target.get("path") or ""
@@ -693,38 +719,41 @@ def target_slot(target, slots):
 
 # The bytes view.
 
-BYTE = 26
-GRID_X = 150
-BYTES_LABEL_X = GRID_X + 8 * BYTE + 20
-BYTES_ROW = 44
-SKIP_ROW = 22
-
-
 def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(mark for mark in state_marks(record)
-                if mark not in ("followed", "arrow", "dangling", "null"))
+                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside"))
     if "changed" in marks:
         marks.discard("changed")
         marks.add("changed bytes")
+    if any(access.get("object") for access in record.get("accesses", [])):
+        marks.update("read" if access["kind"] == "read" else "written"
+                     for access in record["accesses"] if access.get("object"))
     marks.add("unused")
-    lines = title_lines(record)
-    y = 70 + 18 * len(lines)
+    lines = [("each cell is one byte, in hexadecimal; a row holds 8, +0 to +7 from the address "
+              "at its left", "note")] + title_lines(record)
+    labels = [obj for region in record["regions"] for obj in region["objects"]]
+    width = max([BYTES_WIDTH, title_width(record)] +
+                [int(BYTES_LABEL_X + text_width(clip(model_label_for_bytes(obj), 56)) + MARGIN)
+                 for obj in labels])
+    y = NOTES_Y + notes_height(lines, width) + 14
     out_rows = []
-    width = CARD_MIN_WIDTH + 60
     bands = []
+    touched = touched_bytes(record)
     for region in record["regions"]:
         top = y
         y += BAND_HEADER + 14
-        rows = grid_rows(region["objects"])
+        rows = grid_rows([obj for obj in region["objects"] if not hidden_bytes(obj, region)])
         for row in rows:
             if row is None:
                 out_rows.append('  <text x="%d" y="%d" class="small">… bytes between, not '
                                 'shown …</text>' % (GRID_X, y + 15))
                 y += SKIP_ROW
                 continue
-            labels = draw_byte_row(row, y, out_rows)
+            labels, padding = draw_byte_row(row, y, out_rows, touched)
+            if padding:
+                marks.add("padding")
             y += max(BYTES_ROW, 40 * labels + 4)
         bands.append((region, top, y + 6))
         y += 6 + BAND_GAP
@@ -732,33 +761,51 @@ def bytes_view(record, text=None):
     explain = []
     if explained is not None:
         for line in pointer_bytes_lines(explained):
-            explain.extend(wrap(line, int((width - 2 * MARGIN) / 6.9)))
-    legend_top = y + 10 + 18 * len(explain)
+            explain.extend(wrap(line, int((width - 2 * MARGIN) / NOTE_CHAR)))
+    legend_top = y + 10 + LINE * len(explain)
     end_y = legend(marks, legend_top + 10, width, [])
-    height = int(footer(record, end_y + 4, []) + 10)
+    height = int(footer(record, end_y + 4, [], width) + 10)
     out = header(width, height, record, "bytes", text)
     title(record, out, width)
-    out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; a '
-               'row holds 8, +0 to +7 from the address at its left</text>' % MARGIN)
-    for k, line in enumerate(lines):
-        out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, 72 + 18 * k, escape(clip(line, 100))))
+    notes(lines, NOTES_Y - 2, width, out)
     for region, top, bottom in bands:
         out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
                    % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
         out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
-                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
-        for cell in range(8):
+                   % (MARGIN, top + BAND_LABEL_Y, escape(region["label"])))
+        for cell in range(BYTES_PER_ROW):
             out.append('  <text x="%d" y="%d" text-anchor="middle" class="code small">+%d</text>'
                        % (GRID_X + cell * BYTE + BYTE // 2, top + 34, cell))
     out.extend(out_rows)
     for k, line in enumerate(explain):
         out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, y + 10 + 18 * k, escape(line)))
+                   % (MARGIN, y + 10 + LINE * k, escape(line)))
     end_y = legend(marks, legend_top + 10, width, out)
-    footer(record, end_y + 4, out)
+    footer(record, end_y + 4, out, width)
     out.append("</svg>")
     return "\n".join(out) + "\n"
+
+
+def hidden_bytes(obj, region):
+    """A freed block whose bytes a live block now holds is drawn in the
+    values view only: the bytes are the live block's."""
+    if obj["state"] != STATE_FREED or obj.get("address") is None:
+        return False
+    start = int(obj["address"], 16)
+    return any(other is not obj and other["state"] != STATE_FREED and other.get("address") and
+               int(other["address"], 16) < start + obj["size"] and
+               start < int(other["address"], 16) + other["size"] for other in region["objects"])
+
+
+def touched_bytes(record):
+    """The address of each byte the statement read or wrote, with how."""
+    found = {}
+    for access in record.get("accesses", []):
+        start = int(access["address"], 16)
+        kind = "undefined" if access.get("undefined") else access["kind"]
+        for at in range(start, start + access["size"]):
+            found[at] = kind if found.get(at) in (None, kind) else "read-write"
+    return found
 
 
 def pointer_to_explain(record):
@@ -766,7 +813,7 @@ def pointer_to_explain(record):
     statement changed, else the first one, of the innermost frame first."""
     found = [(obj, part) for region in record["regions"] for obj in region["objects"]
              for part in obj["parts"] if part["kind"] == "pointer" and part["size"] == 8 and
-             part["state"] in ("set", "not set") and obj.get("chunks")]
+             part["state"] in (STATE_SET, "not set") and obj.get("chunks")]
     for obj, part in found:
         if part.get("changed"):
             return obj, part
@@ -781,7 +828,7 @@ def pointer_bytes_lines(found):
     if None in own:
         return []
     backwards = " ".join("%02x" % byte for byte in reversed(own))
-    if part["state"] != "set":
+    if part["state"] != STATE_SET:
         return ["%s: its eight bytes, read from the highest address down, %s, would be the "
                 "address 0x%x, but nothing gave it a value: they are what was there"
                 % (part["path"], backwards, int("".join("%02x" % b for b in reversed(own)), 16))]
@@ -795,8 +842,8 @@ def byte_values(obj):
 
 def grid_rows(objects):
     """The rows of eight bytes the objects take, None where a long run of
-    bytes between them is left out. Each row: (address, [(object, parts of
-    the row)])."""
+    bytes between them is left out. Each row: (address, [(object, first,
+    end)])."""
     spans = []
     for obj in objects:
         if obj.get("address") is None or not obj.get("chunks"):
@@ -809,93 +856,139 @@ def grid_rows(objects):
     rows = []
     last = None
     for first, end, obj in spans:
-        row = first // 8 * 8
-        if last is not None and row > last + 8 * 2:
+        row = first // BYTES_PER_ROW * BYTES_PER_ROW
+        if last is not None and row > last + BYTES_PER_ROW * 2:
             rows.append(None)
         elif last is not None and row <= last:
-            row = last + 8
-        elif last is not None and row > last + 8:
+            row = last + BYTES_PER_ROW
+        elif last is not None and row > last + BYTES_PER_ROW:
             # One row that no object takes: drawn, all of it faint.
-            rows.append((last + 8, []))
+            rows.append((last + BYTES_PER_ROW, []))
         while row < end:
             if last is None or row > last:
                 rows.append((row, []))
                 last = row
-            row += 8
+            row += BYTES_PER_ROW
     by_row = {row[0]: row for row in rows if row is not None}
     for first, end, obj in spans:
-        for row in range(first // 8 * 8, end, 8):
+        for row in range(first // BYTES_PER_ROW * BYTES_PER_ROW, end, BYTES_PER_ROW):
             if row in by_row:
-                by_row[row][1].append((obj, max(first, row), min(end, row + 8)))
+                by_row[row][1].append((obj, max(first, row), min(end, row + BYTES_PER_ROW)))
     return rows
 
 
-def draw_byte_row(row, y, out):
+def padding_offsets(obj):
+    """The offsets of an object's bytes no part of it takes: its padding."""
+    if not obj["parts"]:
+        return set()
+    covered = set()
+    for part in obj["parts"]:
+        covered.update(range(part["offset"], part["offset"] + part["size"]))
+    return set(range(obj["size"])) - covered
+
+
+def draw_byte_row(row, y, out, touched):
     address, pieces = row
     out.append('  <text x="%d" y="%d" text-anchor="end" class="code small">0x%x</text>'
                % (GRID_X - 8, y + 26, address))
     taken = set()
     labels = 0
+    padded = False
     for obj, first, end in pieces:
         taken.update(range(first, end))
         start = int(obj["address"], 16)
         data = byte_values(obj)
         letters = model.letters_of(obj.get("defined", []))
+        padding = padding_offsets(obj)
         state = obj["state"]
-        css = box_class(state if state != "leaked" else "set",
+        css = box_class(state if state != STATE_LEAKED else STATE_SET,
                         any(part["kind"] == "pointer" for part in obj["parts"]))
-        if obj.get("changed"):
-            css += " changed"
         x = GRID_X + (first - address) * BYTE
-        out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s"/>'
-                   % (x + 1.5, y + 6, (end - first) * BYTE - 3, BYTES_ROW - 12, css))
+        out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s" '
+                   'data-object="%s|" data-state="%s"/>'
+                   % (x + 1.5, y + 6, (end - first) * BYTE - 3, BYTES_ROW - 12, css,
+                      escape(obj["id"]), escape(state)))
         for at in range(first, end):
             offset = at - start
             letter = letters.get(offset, "s")
+            cell_x = GRID_X + (at - address) * BYTE
+            if obj.get("changed") and letter == "s" and state not in WITHOUT_VALUE:
+                out.append('  <rect x="%d" y="%d" width="%d" height="16" rx="2" class="changed"/>'
+                           % (cell_x + 3, y + 14, BYTE - 6))
+            if offset in padding:
+                padded = True
+                out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="2" class="padding"/>'
+                           % (cell_x + 3, y + 10, BYTE - 6, BYTES_ROW - 20))
             text = "%02x" % data[offset] if offset in data else "??"
+            faint = letter != "s" or offset in padding or state in (STATE_UNDECLARED,)
             out.append('  <text x="%d" y="%d" text-anchor="middle" class="code small%s">%s</text>'
-                       % (GRID_X + (at - address) * BYTE + BYTE // 2, y + 26,
-                          "" if letter == "s" else " faint", text))
+                       % (cell_x + BYTE // 2, y + 26, " faint" if faint else "", text))
+        out.extend(byte_rings(first, end, address, y, touched))
         if first == start or (first == address and start < address and labels == 0):
             label = model_label_for_bytes(obj)
             out.append('  <text x="%d" y="%d" class="code declaration">%s</text>'
-                       % (BYTES_LABEL_X, y + 18 + 40 * labels, escape(clip(label, 40))))
+                       % (BYTES_LABEL_X, y + 18 + 40 * labels, escape(clip(label, 56))))
             out.append('  <text x="%d" y="%d" class="small">%s</text>'
                        % (BYTES_LABEL_X, y + 34 + 40 * labels,
-                          escape(clip(bytes_value(obj), 52))))
+                          escape(clip(bytes_value(obj), 64))))
             labels += 1
     cell = 0
-    while cell < 8:
+    while cell < BYTES_PER_ROW:
         if address + cell in taken:
             cell += 1
             continue
         first = cell
-        while cell < 8 and address + cell not in taken:
+        while cell < BYTES_PER_ROW and address + cell not in taken:
             cell += 1
         out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="3" class="unused"/>'
                    % (GRID_X + first * BYTE + 1.5, y + 6, (cell - first) * BYTE - 3,
                       BYTES_ROW - 12))
-    return max(1, labels)
+    return max(1, labels), padded
+
+
+def byte_rings(first, end, address, y, touched):
+    """A ring round each run of bytes, from first to end in the row at
+    address, that the statement read or wrote the same way; data-bytes says
+    which."""
+    out = []
+    at = first
+    while at < end:
+        kind = touched.get(at)
+        if kind is None:
+            at += 1
+            continue
+        start = at
+        while at < end and touched.get(at) == kind:
+            at += 1
+        style = {"read": "read", "write": "written", "read-write": "written",
+                 "undefined": "undefined"}[kind]
+        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="4" class="%s ring" '
+                   'data-bytes="0x%x %d"/>' % (GRID_X + (start - address) * BYTE - 1, y + 4,
+                                               (at - start) * BYTE + 2, BYTES_ROW - 8, style,
+                                               start, at - start))
+    return out
 
 
 def model_label_for_bytes(obj):
     if obj["id"].startswith(("heap:", "literal:")):
         return model.declaration(obj)
+    if obj["state"] == STATE_UNDECLARED:
+        return "kept for %s, at %s" % (model.declaration(obj), obj["address"])
     return "%s, at %s" % (model.declaration(obj), obj["address"])
 
 
 def bytes_value(obj):
-    if obj["state"] in ("not set", "gone", "freed", "not known"):
+    if not shows_value(obj["state"]) or obj["state"] in (STATE_GONE, STATE_FREED):
         return obj["state"]
     words = []
     for part in obj["parts"][:4]:
         text = value_text(part)
         target = part.get("target")
-        if part["kind"] == "pointer" and part["state"] == "set" and target:
+        if part["kind"] == "pointer" and part["state"] == STATE_SET and target:
             text = "%s, %s" % (part["value"], target["expression"] if target["kind"] != "object"
                                else "&" + target["name"] if not target["name"].startswith(
                                    ("the ", "byte ", "one past")) else target["name"])
         words.append(text)
     if len(obj["parts"]) > 4:
         words.append("…")
-    return ", ".join(words) + ("; " + obj["state"] if obj["state"] != "set" else "")
+    return ", ".join(words) + ("; " + obj["state"] if obj["state"] != STATE_SET else "")

@@ -6,7 +6,14 @@ object, under the region it is in."""
 
 import json
 
-from .model import declaration, ended_text
+from .looks import table_word
+from .states import STATE_UNDECLARED
+from .stops import ended_text
+from .svg import access_lines, undefined_lines
+from .targets import declaration
+
+# The mark of a line whose object changed since the stop before.
+CHANGED = "•"
 
 # Bytes shown of an object on its line; the rest are left to the pictures.
 SHOWN_BYTES = 16
@@ -23,6 +30,8 @@ def pointer_text(part, by_id):
         return " -> the function " + target["name"]
     if target["kind"] == "unknown":
         return ", " + target["name"]
+    if target.get("outside") is not None:
+        return ", " + target["name"] + ", outside the object it was made from"
     text = " -> " + target["name"]
     if target.get("returned"):
         text += ": dangling"
@@ -54,8 +63,8 @@ def value_text(obj, by_id):
     if obj.get("unreadable"):
         return "not shown: " + obj["unreadable"]
     state = obj["state"]
-    if state in ("not set", "gone", "freed", "not known"):
-        return state
+    if table_word(state):
+        return table_word(state)
     parts = obj["parts"]
     if obj["id"].startswith("literal:"):
         text = obj["name"]
@@ -91,12 +100,18 @@ def table(record):
     rows = []
     for region in record["regions"]:
         rows.append(region["label"])
+        undeclared = [obj["name"] for obj in region["objects"] if obj["state"] == STATE_UNDECLARED]
         for obj in region["objects"]:
+            if obj["state"] == STATE_UNDECLARED:
+                continue
             data = " ".join(text for _, text in obj.get("chunks", [])).split()
             shown = " ".join(data[:SHOWN_BYTES]) + (" …" if len(data) > SHOWN_BYTES else "")
-            rows.append(("*" if obj.get("changed") else " ", obj.get("address") or "?",
+            rows.append((CHANGED if obj.get("changed") else " ", obj.get("address") or "?",
                          declaration(obj), str(obj.get("size", "?")), shown,
                          value_text(obj, by_id)))
+        if undeclared:
+            rows.append("  not declared yet, its memory kept in the frame: %s"
+                        % ", ".join(undeclared))
     cells = [row for row in rows if isinstance(row, tuple)]
     widths = [max([len(row[column]) for row in cells] + [0]) for column in range(5)]
     for row in rows:
@@ -106,10 +121,10 @@ def table(record):
         lines.append("%s %-*s  %-*s  %*s  %-*s  %s" % (
             row[0], widths[1], row[1], widths[2], row[2], widths[3], row[3], widths[4], row[4],
             row[5]))
-    for followed in record.get("followed", []):
-        lines.append("  %s %s %s through %s" % (
-            followed["expression"], "wrote to" if followed["access"] == "write" else "read",
-            followed["target"]["name"], followed["name"]))
+    for line in undefined_lines(record):
+        lines.append("  " + line)
+    for line in access_lines(record):
+        lines.append("  the statement " + line)
     if record.get("returned"):
         returned = record["returned"]
         lines.append("  %s returned%s" % (returned["function"], " " + returned["value"]

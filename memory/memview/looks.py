@@ -1,0 +1,108 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""How each state and each mark looks, in one table that the pictures, the
+table and the page all read: its CSS class, the words of its legend,
+whether a box in that state shows a value and whether an arrow leaves it.
+Pure Python.
+
+The colours keep to one meaning each: blue boxes are objects, orange ones
+pointers, and their arrows orange; green marks what the statement read,
+blue rings what it wrote, yellow what changed; red is undefined behaviour
+and nothing else."""
+
+from .states import (STATE_FREED, STATE_GONE, STATE_LEAKED, STATE_NOT_SET, STATE_PARTLY,
+                     STATE_SET, STATE_SPARE, STATE_UNDECLARED, STATE_UNKNOWN)
+
+
+class Look:
+    """One state's or mark's look."""
+
+    def __init__(self, css, legend, shows_value=True, arrows=True, table=None):
+        self.css = css
+        self.legend = legend
+        self.shows_value = shows_value
+        self.arrows = arrows
+        # How the terminal's table writes an object in this state, where it
+        # writes no value.
+        self.table = table
+
+
+STATES = {
+    STATE_SET: Look("object", "blue box: an object, with its value in it"),
+    STATE_NOT_SET: Look("not-set", "not set (hatched, ?): no value given to it yet; its bytes "
+                                   "are whatever was there, which can be anything",
+                        shows_value=False, arrows=False, table="not set"),
+    STATE_PARTLY: Look("not-set", "partly set: some of its parts are set, the hatched ones not"),
+    STATE_UNKNOWN: Look("not-known", "not known: after the flipped copy of the run took another "
+                                     "path, whether it is set cannot be told",
+                        shows_value=False, arrows=False, table="not known"),
+    STATE_GONE: Look("gone", "gone (grey, dotted): its block has ended, and the object with it; "
+                             "nothing promises what its bytes hold",
+                     arrows=False, table="gone"),
+    STATE_FREED: Look("freed", "freed (grey, dotted, crossed): delete or free gave the block "
+                               "back; nothing promises what its bytes hold",
+                      arrows=False, table="freed"),
+    STATE_LEAKED: Look("leaked", "leaked (thick yellow border): no pointer reaches it any more, "
+                                 "so the program can no longer free it"),
+    STATE_SPARE: Look("spare", "room not in use: capacity the library keeps for later elements",
+                      shows_value=False, arrows=False),
+    STATE_UNDECLARED: Look("undeclared", "not declared yet: memory the frame keeps for a "
+                                         "variable whose declaration has not run",
+                           shows_value=False, arrows=False, table="not declared yet"),
+}
+
+MARKS = {
+    "pointer": Look("pointer", "orange box: a pointer; its value is an address, drawn as an "
+                               "arrow from the dot to the object at that address"),
+    "arrow": Look("arrow", "arrow: a pointer, from the object that holds the address to the "
+                           "object at that address"),
+    "null": Look("null", "nullptr in a pointer's box: a null pointer, which points at no "
+                         "object"),
+    "dangling": Look("dangling", "grey dashed arrow: a pointer that dangles: the object it "
+                                 "was made from has gone"),
+    "outside": Look("outside", "a pointer's address outside the object it was made from: it "
+                               "may be held, never used to read or write"),
+    "read": Look("read", "green ring, green arrow: what the statement read, and the pointer "
+                         "it went through"),
+    "written": Look("written", "blue ring: what the statement wrote"),
+    "changed": Look("changed", "yellow behind a value: what changed since the stop before"),
+    "changed bytes": Look("changed", "yellow behind a byte: what changed since the stop "
+                                     "before"),
+    "undefined": Look("undefined", "red: a read or write the language does not allow, "
+                                   "undefined behaviour; after it the language promises "
+                                   "nothing of the run"),
+    "unused": Look("unused", "faint box: bytes no object uses"),
+    "padding": Look("padding", "faint bytes inside an object: padding, which no member uses"),
+}
+
+# The order the legend says them in.
+LEGEND_ORDER = ["set", "pointer", "arrow", "null", STATE_NOT_SET, STATE_PARTLY,
+                STATE_UNDECLARED, STATE_UNKNOWN, "read", "written", "changed", "changed bytes",
+                "undefined", STATE_GONE, STATE_FREED, "dangling", "outside", STATE_LEAKED,
+                STATE_SPARE, "padding", "unused"]
+
+
+def look(name):
+    """The look of a state or a mark."""
+    return STATES.get(name) or MARKS[name]
+
+
+def shows_value(state):
+    return STATES.get(state, STATES[STATE_SET]).shows_value
+
+
+def draws_arrows(state):
+    return STATES.get(state, STATES[STATE_SET]).arrows
+
+
+def table_word(state):
+    """How the table writes an object in the state, in place of a value,
+    or None where it writes the value."""
+    found = STATES.get(state)
+    return found.table if found is not None else None
+
+
+def legend_marks(marks):
+    """The marks in the order the legend says them."""
+    return [mark for mark in LEGEND_ORDER if mark in marks]

@@ -1,0 +1,343 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""gdb set up for the view, and what a run needs around it: gdb's stop and
+exit events, a watchdog that cuts a step that runs too long, the session's
+standard input handed to each run, and the program's source as read."""
+
+import glob
+import os
+import re
+import shlex
+import signal
+import sys
+import threading
+
+import gdb
+
+from . import Refused, x86
+from .source import code_line, statement_at, statement_lines
+from .names import shown_path
+from .program import Program
+
+# Where the C++ library starts every catch block: a step that throws is
+# stopped there, and goes on into the catch block of the program's.
+CATCH = "__cxa_begin_catch"
+
+
+class Events:
+    """gdb's stop and exit events, kept for the run that had them."""
+
+    def __init__(self):
+        self.stops = {}
+        self.exits = {}
+        gdb.events.stop.connect(self.on_stop)
+        gdb.events.exited.connect(self.on_exit)
+
+    def on_stop(self, event):
+        self.stops[gdb.selected_inferior().num] = event
+
+    def on_exit(self, event):
+        inferior = getattr(event, "inferior", None)
+        number = inferior.num if inferior is not None else gdb.selected_inferior().num
+        self.exits[number] = getattr(event, "exit_code", None)
+
+
+def environment(shown):
+    """NAME -> VALUE from what show environment prints."""
+    found = {}
+    for line in (shown or "").split("\n"):
+        if "=" in line:
+            name, value = line.split("=", 1)
+            found[name] = value
+    return found
+
+
+class Watchdog:
+    """Cuts a step of the source that runs longer than the session's step
+    time, by interrupting the program, unless it is waiting for standard
+    input: one thread for the whole session, armed for each step."""
+
+    def __init__(self, session):
+        self.session = session
+        self.ready = threading.Condition()
+        self.armed = None          # (pid, the run to tell of waiting for input)
+        self.serial = 0
+        self.cut = threading.Event()
+        start_thread(self.watch)
+
+    def arm(self, pid, hint, run):
+        with self.ready:
+            self.cut = threading.Event()
+            self.armed = (pid, run if hint else None)
+            self.serial += 1
+            self.ready.notify()
+            return self.cut
+
+    def disarm(self):
+        with self.ready:
+            self.armed = None
+            self.serial += 1
+            self.ready.notify()
+
+    def watch(self):
+        with self.ready:
+            while True:
+                while self.armed is None:
+                    self.ready.wait()
+                serial = self.serial
+                if self.ready.wait_for(lambda: self.serial != serial,
+                                       self.session.step_seconds):
+                    continue
+                pid, run = self.armed
+                if waits_for_input(pid):
+                    if run is not None and not run.waiting_hint:
+                        run.waiting_hint = True
+                        self.session.hint("the program waits for standard input: type it, "
+                                          "or end it with Ctrl-D")
+                    continue
+                if pid > 0:
+                    self.cut.set()
+                    try:
+                        os.kill(pid, signal.SIGINT)
+                    except OSError:
+                        pass
+                self.armed = None
+
+
+# Every signal, as a set of numbers: signal.valid_signals() makes each an
+# enum member, which takes longer than a step.
+ALL_SIGNALS = set(int(number) for number in signal.valid_signals())
+
+
+def start_thread(target):
+    """Starts a thread with every signal blocked in it, as gdb's own are:
+    a SIGCHLD delivered to it instead of to gdb would leave gdb waiting for
+    it for ever. A thread takes the signal mask of the one that starts it."""
+    old = signal.pthread_sigmask(signal.SIG_BLOCK, ALL_SIGNALS)
+    try:
+        threading.Thread(target=target, daemon=True).start()
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, old)
+
+
+def waits_for_input(pid):
+    """Whether the process is blocked reading its standard input."""
+    try:
+        with open("/proc/%d/syscall" % pid) as syscall:
+            fields = syscall.read().split()
+    except OSError:
+        return False
+    return len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0
+
+
+# The session: both runs, side by side.
+
+class Source:
+    """The program's source files, as read."""
+
+    def __init__(self):
+        self.files = {}
+
+    def lines(self, path):
+        if path not in self.files:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as source:
+                    self.files[path] = source.read().split("\n")
+            except OSError:
+                self.files[path] = []
+        return self.files[path]
+
+    def code(self, path, line):
+        return code_line(self.lines(path), line)
+
+    def statement(self, path, line):
+        return statement_at(lambda number: self.code(path, number), line)
+
+    def statement_lines(self, path, line):
+        return statement_lines(lambda number: self.code(path, number), line)
+
+
+class StandardInput:
+    """The session's standard input, handed to each run through a FIFO of
+    its own: both read the same bytes, whether they come from a terminal or a
+    redirect."""
+
+    def __init__(self, work, count):
+        self.paths = []
+        self.queues = []
+        for number in range(count):
+            path = os.path.join(work, "stdin-%d" % number)
+            os.mkfifo(path)
+            self.paths.append(path)
+            self.queues.append(QueueWriter(path))
+        start_thread(self.read)
+
+    def read(self):
+        while True:
+            try:
+                data = os.read(0, 65536)
+            except OSError:
+                data = b""
+            for queue in self.queues:
+                queue.put(data)
+            if not data:
+                return
+
+
+class QueueWriter:
+    def __init__(self, path):
+        self.path = path
+        self.items = []
+        self.ready = threading.Condition()
+        start_thread(self.write)
+
+    def put(self, data):
+        with self.ready:
+            self.items.append(data)
+            self.ready.notify()
+
+    def write(self):
+        try:
+            descriptor = os.open(self.path, os.O_WRONLY)
+        except OSError:
+            return
+        while True:
+            with self.ready:
+                while not self.items:
+                    self.ready.wait()
+                data = self.items.pop(0)
+            if not data:
+                os.close(descriptor)
+                return
+            try:
+                os.write(descriptor, data)
+            except OSError:
+                return
+
+
+class Session:
+    """gdb set up for the view, and the runs it steps."""
+
+    def __init__(self, step_seconds):
+        self.step_seconds = step_seconds
+        for command in ("set suppress-cli-notifications on", "set pagination off",
+                        "set print inferior-events off", "set confirm off",
+                        "set disassembly-flavor %s" % x86.DISASSEMBLY_FLAVOR, "set inferior-tty /dev/null",
+                        "set width 0", "set print thread-events off",
+                        # Each step resumes both inferiors' breakpoints;
+                        # kept inserted, they are not taken out and put back
+                        # at every stop, which halves the time of a step.
+                        "set breakpoint always-inserted on"):
+            gdb.execute(command)
+        try:
+            gdb.execute("set debuginfod enabled off", to_string=True)
+        except gdb.error:
+            pass
+        # The program is started by a shell, which sends its output to a file:
+        # a POSIX one, whatever the reader's login shell. The program's own
+        # environment keeps the reader's: gdb took it when it started.
+        os.environ["SHELL"] = "/bin/sh"
+        self.source = Source()
+        self.program = Program(self.source)
+        self.events = Events()
+        # Where the lead stopped after each step, for a run that follows it.
+        self.targets = []
+        self.watchdog = Watchdog(self)
+        self.printers()
+
+    def printers(self):
+        """The libstdc++ pretty-printers, which gdb loads only beside the
+        shared library: the debug build links it statically."""
+        for directory in sorted(glob.glob("/usr/share/gcc*/python")):
+            if os.path.isdir(os.path.join(directory, "libstdcxx")):
+                if directory not in sys.path:
+                    sys.path.insert(0, directory)
+                try:
+                    from libstdcxx.v6.printers import register_libstdcxx_printers
+                    register_libstdcxx_printers(None)
+                except Exception:  # a library's printers are its own affair
+                    pass
+                return
+
+    def quietly(self, command):
+        """Runs a gdb command with whatever gdb says about it sent nowhere:
+        some of it goes straight to gdb's standard output, past to_string."""
+        gdb.flush()
+        sys.stdout.flush()
+        saved = os.dup(1)
+        nowhere = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(nowhere, 1)
+        try:
+            return gdb.execute(command, to_string=True)
+        finally:
+            gdb.flush()
+            os.dup2(saved, 1)
+            os.close(saved)
+            os.close(nowhere)
+
+    def hint(self, text):
+        os.write(1, ("(%s)\n" % text).encode())
+
+    def start(self, run, launch):
+        """Brings the run's inferior to main: launch() starts it, or attaches
+        to it, and runs it on until main's breakpoint stops it. The one way a
+        run of the view starts, whichever kind of run it is."""
+        run.select()
+        run.breakpoints.append(gdb.Breakpoint("main", internal=True))
+        self.events.stops.pop(run.number, None)
+        self.events.exits.pop(run.number, None)
+        launch()
+        if run.number in self.events.exits:
+            raise Refused("the program ended before main")
+        frame = gdb.newest_frame()
+        if self.program.function(frame) is None or not self.program.function(frame).is_main:
+            raise Refused("the program did not stop in main")
+        architecture = frame.architecture().name()
+        if architecture != "i386:x86-64":
+            raise Refused("the memory view reads x86-64 programs only, and %s is %s"
+                          % (shown_path(self.program.executable), architecture))
+        self.program.read_sections()
+        run.heap.watch_frees()
+        try:
+            gdb.parse_and_eval("&%s" % CATCH)
+            run.breakpoints.append(gdb.Breakpoint(CATCH, internal=True))
+        except (gdb.error, RuntimeError):
+            pass            # a program with no exceptions
+        self.past_closing_code()
+
+    def past_closing_code(self):
+        """At main's breakpoint, on past code of its closing brace that runs
+        first, as g++ puts some for a variable-length array, to the first
+        statement."""
+        frame = gdb.newest_frame()
+        main = self.program.function(frame)
+        if frame.find_sal().line == main.closing_line and frame.pc() != main.closing_pc:
+            self.quietly("step")
+
+    def add_inferior(self):
+        """A second inferior of the same program, with the same environment
+        as the first, so that both have the same addresses."""
+        text = self.quietly("add-inferior -exec %s" % shlex.quote(self.program.executable))
+        match = re.search(r"inferior (\d+)", text or "")
+        number = int(match.group(1)) if match else max(i.num for i in gdb.inferiors())
+        first = environment(self.quietly("show environment"))
+        self.quietly("inferior %d" % number)
+        second = environment(self.quietly("show environment"))
+        # gdb takes each inferior's environment from its own as it is then,
+        # and since the first was made, the view has set SHELL and gdb's
+        # Python LC_CTYPE where the reader had none.
+        for name in sorted(set(second) - set(first)):
+            self.quietly("unset environment %s" % name)
+        for name, value in sorted(first.items()):
+            if second.get(name) != value:
+                self.quietly("set environment %s %s" % (name, value))
+        self.quietly("inferior 1")
+        return number
+
+    def kill(self, run):
+        try:
+            run.select()
+            self.quietly("kill")
+        except gdb.error:
+            pass

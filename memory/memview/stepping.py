@@ -1,0 +1,428 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""Stepping a run from one stop of the source to the next.
+
+The lead run goes one instruction at a time through the program's own
+code, handing each to its Tracer before it runs, and over each call into
+code that is not the program's own with nexti. It stops:
+
+- at the start of the next statement of the same call, where a line-table
+  entry starts on a line the statement does not take;
+- at the start of each part of the head of a loop or an if (its start, its
+  test, its step), which are line-table entries of their own on that line;
+- at the first statement of a function of the program's own it calls;
+- where a function's frame is about to be undone, once its last statement
+  has run, unless the stop was at its closing brace already: so a function
+  whose body shares a line with its braces has a stop after its body;
+- where a call of its own returns to the start of a line, or an exception
+  is caught in a catch block of the program's.
+
+From a stop at a function's closing brace, or where its frame is about to
+be undone, it leaves the function with gdb's finish, which gives the value
+it returned.
+
+The copy and the memcheck run follow: each is run on to the lead's stop,
+the same pc in the same frame, through breakpoints; on the way, each of the
+lead's conditional jumps is checked to go the same way in the copy, so that
+a copy that took another path is seen even where it comes back to the same
+pc later."""
+
+import time
+
+import gdb
+
+from . import Refused, x86
+from .program import frame_key
+from .session import CATCH, waits_for_input
+
+# Instructions stepped between looks at the clock.
+CLOCK_EVERY = 64
+# Stops of a follower at the lead's breakpoints that are not the stop it
+# is after, before it is taken to have left the lead's path.
+MOST_DETOURS = 100000
+
+
+class Target:
+    """Where the lead stopped: a pc in the frame with the key, at the depth
+    of the program's own frames; and the conditional jumps it took on the
+    way, (pc, rbp, taken) each, for a follower to check."""
+
+    def __init__(self, pc, key, depth, decisions):
+        self.pc = pc
+        self.key = key
+        self.depth = depth
+        self.decisions = decisions
+
+
+class Stepper:
+    """Runs gdb's stepping commands on one run, bounded in time."""
+
+    def __init__(self, run):
+        self.run = run
+        self.session = run.session
+        self.program = run.program
+
+    def bounded(self, command):
+        """Runs a stepping command, cut after the session's step time unless
+        the program is waiting for standard input. Returns "cut" if it was
+        cut, "ended" if the program ended, "signal" if a signal the program
+        handles or ignores stopped it, else None."""
+        session, run = self.session, self.run
+        pid = gdb.selected_inferior().pid
+        cut = session.watchdog.arm(pid, run.kind == "lead" and not run.waiting_hint, run)
+        session.events.stops.pop(run.number, None)
+        try:
+            session.quietly(command)
+        except gdb.error as error:
+            if run.number not in session.events.exits:
+                session.watchdog.disarm()
+                raise Refused("gdb could not %s: %s" % (command, error))
+        finally:
+            session.watchdog.disarm()
+        return self.outcome(cut.is_set())
+
+    def outcome(self, was_cut=False):
+        session, run = self.session, self.run
+        if run.number in session.events.exits:
+            run.end = {"kind": "exited", "status": session.events.exits[run.number]}
+            return "ended"
+        event = session.events.stops.get(run.number)
+        if isinstance(event, gdb.SignalEvent):
+            if was_cut and event.stop_signal == "SIGINT":
+                return "cut"
+            if handles(gdb.selected_inferior().pid, event.stop_signal):
+                run.signals.append(event.stop_signal)
+                return "signal"
+            run.end = {"kind": "signal", "signal": event.stop_signal}
+            return "ended"
+        return None
+
+    def instruction(self, pc, function):
+        found = function.at.get(pc) if function is not None else None
+        if found is None:
+            item = gdb.newest_frame().architecture().disassemble(pc)[0]
+            found = x86.Instruction(item["addr"], item["length"], item["asm"])
+        return found
+
+    def out_of_library(self):
+        """Out of library code the run stopped in, to the program's own:
+        by finish, or through a signal's trampoline by stepping it."""
+        for _ in range(100):
+            frame = gdb.newest_frame()
+            if self.program.function(frame) is not None:
+                return None
+            if frame.type() == gdb.SIGTRAMP_FRAME:
+                outcome = self.bounded("stepi")
+            else:
+                outcome = self.bounded("finish")
+            if outcome == "signal":
+                continue
+            if outcome:
+                return outcome
+        raise Refused("stepping never came back to the program's own code")
+
+
+def handles(pid, name):
+    """Whether the process catches or ignores the signal, or by default
+    ignores it: then it goes on once the signal is handed to it."""
+    numbers = {"SIGHUP": 1, "SIGINT": 2, "SIGQUIT": 3, "SIGILL": 4, "SIGTRAP": 5,
+               "SIGABRT": 6, "SIGBUS": 7, "SIGFPE": 8, "SIGUSR1": 10, "SIGSEGV": 11,
+               "SIGUSR2": 12, "SIGPIPE": 13, "SIGALRM": 14, "SIGTERM": 15, "SIGCHLD": 17,
+               "SIGCONT": 18, "SIGTSTP": 20, "SIGURG": 23, "SIGWINCH": 28}
+    number = numbers.get(name)
+    if number is None:
+        return False
+    if name in ("SIGCHLD", "SIGCONT", "SIGURG", "SIGWINCH"):
+        return True
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            fields = dict(line.split(":", 1) for line in status if ":" in line)
+    except OSError:
+        return False
+    bit = 1 << (number - 1)
+    caught = int(fields.get("SigCgt", "0").strip(), 16)
+    ignored = int(fields.get("SigIgn", "0").strip(), 16)
+    return bool((caught | ignored) & bit)
+
+
+class Lead(Stepper):
+    """The run the view shows, stepped and traced."""
+
+    def __init__(self, run):
+        super().__init__(run)
+        self.target = None
+
+    def read(self, name):
+        return int(gdb.selected_frame().read_register(name)) & (2 ** 64 - 1)
+
+    def step(self):
+        """From this stop to the next. Returns None, or "cut" or "ended"."""
+        run = self.run
+        run.select()
+        run.returned = None
+        run.threw = False
+        run.signals = []
+        decisions = []
+        frame = gdb.newest_frame()
+        function = self.program.function(frame)
+        if function is None:
+            raise Refused("the run is not in the program's own code")
+        outcome = None
+        if not function.is_main and self.leaving(function, frame.pc()):
+            outcome = self.leave(function)
+            if outcome:
+                return outcome
+            frame = gdb.newest_frame()
+            function = self.program.function(frame)
+            if function is None:
+                outcome = self.out_of_library()
+                if outcome:
+                    return outcome
+                return self.stopped(decisions)
+            # On in the caller, from the middle of the statement that made
+            # the call: a stop at once if the call returned to the start of
+            # the next one.
+            outcome = self.walk(function, frame.pc(), decisions, returned=True)
+            if outcome:
+                return outcome
+            return self.stopped(decisions)
+        outcome = self.walk(function, frame.pc(), decisions)
+        if outcome:
+            return outcome
+        return self.stopped(decisions)
+
+    def stopped(self, decisions):
+        frames = list(self.program.own_frames())
+        frame = gdb.newest_frame()
+        key = frame_key(frames[0][0]) if frames else None
+        self.target = Target(frame.pc(), key, len(frames), decisions)
+        return None
+
+    def leaving(self, function, pc):
+        """Whether the stop is where a function is about to be left: at its
+        closing brace, or where its frame is about to be undone."""
+        return pc in function.teardowns or self.at_closing_brace(function, pc)
+
+    def at_closing_brace(self, function, pc):
+        """Whether pc is in the code of a function's closing brace, on a line
+        of its own."""
+        entry = function.entry_of(pc)
+        return entry is not None and entry[0] == function.closing_pc and \
+            self.session.source.code(function.file, function.closing_line) == "}"
+
+    def leave(self, function):
+        """Leaves a function of the program's own by finish, keeping what it
+        returned."""
+        returns = function.symbol.type.target().strip_typedefs().code != gdb.TYPE_CODE_VOID
+        outcome = self.bounded("finish")
+        while outcome == "signal":
+            outcome = self.bounded("finish")
+        if outcome:
+            return outcome
+        if gdb.newest_frame().name() == CATCH:
+            self.run.threw = True
+            return self.out_of_library()
+        value = None
+        if returns:
+            try:
+                from .objects import value_text
+                value = value_text(gdb.history(0))
+            except gdb.error:
+                value = None
+        self.run.returned = {"function": function.name, "value": value}
+        self.run.tracer_note({"event": "returned", "function": function.name})
+        return None
+
+    def walk(self, function, pc, decisions, returned=False):
+        """Steps the instructions of the statement at pc, in function, and of
+        the functions it calls, to the next stop. Where a call has just
+        returned to pc, the statement is the one that made the call, and pc
+        itself may be the next stop."""
+        run, tracer = self.run, self.run.tracer
+        source = self.session.source
+        start_entry = function.entry_of(pc - 1 if returned else pc)
+        start_line = start_entry[1] if start_entry else gdb.find_pc_line(pc).line
+        start_part = function.part_of(pc - 1 if returned else pc)
+        span = set(source.statement_lines(function.file, start_line))
+        # A stop at a closing brace is left by stepping on without another
+        # stop where the frame is undone.
+        from_closing = self.at_closing_brace(function, pc)
+        entering = None           # a function called, until its body starts
+        depth = 0                 # calls of the program's own entered since the stop
+        started = time.time()
+        count = 0
+        current = function
+        while True:
+            count += 1
+            if count % CLOCK_EVERY == 0 and time.time() - started > self.session.step_seconds \
+                    and not waits_for_input(gdb.selected_inferior().pid):
+                return "cut"
+            if count > 1 or returned:
+                if entering is not None and pc == entering.body_pc:
+                    return None
+                if entering is None and current is function and depth == 0:
+                    if pc in function.teardowns and not from_closing:
+                        return None
+                    if pc in function.stop_points and pc != start_part and \
+                            not function.only_jumps(pc):
+                        line = function.entry_of(pc)[1]
+                        # A statement over several lines, or a line a
+                        # compiler starts anew after a call, is one stop; a
+                        # part of a loop's head is one of its own.
+                        if line not in span or function.is_head_part(pc):
+                            return None
+            instruction = self.instruction(pc, current)
+            tracer.before(instruction, self.read)
+            condition = instruction.condition()
+            if condition:
+                decisions.append((pc, self.read(x86.FRAME_BASE),
+                                  x86.taken(condition, self.read("eflags"))))
+            if instruction.is_call():
+                target = self.call_target(instruction)
+                callee = self.program.function_at(target) if target else None
+                if callee is not None:
+                    outcome = self.bounded("stepi")
+                    if outcome and outcome != "signal":
+                        return outcome
+                    entering, current = callee, callee
+                    depth += 1
+                    run.tracer_note({"event": "called", "function": callee.name})
+                    pc = gdb.newest_frame().pc()
+                    continue
+                if target is not None:
+                    run.heap.scan_template(target)
+                before = run.heap.next_number
+                outcome = self.bounded("nexti")
+                while outcome == "signal":
+                    outcome = self.bounded("nexti")
+                if outcome:
+                    return outcome
+                frame = gdb.newest_frame()
+                if frame.name() == CATCH or self.program.function(frame) is None:
+                    # An exception thrown in the call, caught in a catch
+                    # block of the program's: that block is the next stop.
+                    run.threw = frame.name() == CATCH
+                    outcome = self.out_of_library()
+                    if outcome:
+                        return outcome
+                    return None
+                block = run.heap.next_number - 1 if run.heap.next_number > before else None
+                tracer.returned_from_library(self.read(x86.RETURNED), block)
+                pc = frame.pc()
+                if pc != instruction.next_address:
+                    current = self.program.function(frame)
+                continue
+            if instruction.is_return() and not current.is_main:
+                # A return the stops did not see coming: the caller goes on.
+                outcome = self.bounded("stepi")
+                if outcome and outcome != "signal":
+                    return outcome
+                depth -= 1
+                frame = gdb.newest_frame()
+                current = self.program.function(frame)
+                if current is None:
+                    outcome = self.out_of_library()
+                    if outcome:
+                        return outcome
+                    return None
+                pc = frame.pc()
+                if depth < 0:
+                    return None
+                continue
+            outcome = self.bounded_stepi()
+            if outcome == "signal":
+                frame = gdb.newest_frame()
+                if self.program.function(frame) is None:
+                    outcome = self.out_of_library()
+                    if outcome:
+                        return outcome
+            elif outcome:
+                return outcome
+            frame = gdb.newest_frame()
+            pc = frame.pc()
+            if current is None or not current.start <= pc < current.end:
+                current = self.program.function(frame)
+                if current is None:
+                    outcome = self.out_of_library()
+                    if outcome:
+                        return outcome
+                    return None
+
+    def bounded_stepi(self):
+        """One instruction: stepi, which cannot run long, without the
+        watchdog's cost."""
+        session, run = self.session, self.run
+        session.events.stops.pop(run.number, None)
+        try:
+            session.quietly("stepi")
+        except gdb.error as error:
+            if run.number not in session.events.exits:
+                raise Refused("gdb could not stepi: %s" % error)
+        return self.outcome()
+
+    def call_target(self, instruction):
+        """Where a call goes: its direct target, or the register or memory a
+        call through a pointer reads."""
+        target, _ = instruction.direct_target()
+        if target is not None:
+            return target
+        operand = instruction.indirect_operand()
+        try:
+            if isinstance(operand, str):
+                return self.read(operand)
+            if operand is not None:
+                address = operand.address(self.read)
+                data = bytes(gdb.selected_inferior().read_memory(address, 8))
+                return int.from_bytes(data, "little")
+        except (gdb.error, gdb.MemoryError):
+            return None
+        return None
+
+
+class Follower(Stepper):
+    """A run that follows the lead: the copy, or the run under memcheck."""
+
+    def follow(self, target, check_decisions=True):
+        """Runs on to the lead's stop. Returns None there, or "left" where
+        the run took another path or ended first."""
+        run = self.run
+        run.select()
+        run.returned = None
+        run.threw = False
+        run.signals = []
+        expected = list(target.decisions) if check_decisions else []
+        pcs = set([target.pc] + [pc for pc, _, _ in expected])
+        points = [gdb.Breakpoint("*0x%x" % pc, internal=True) for pc in sorted(pcs)]
+        try:
+            for _ in range(MOST_DETOURS):
+                outcome = self.bounded("continue")
+                if outcome == "signal":
+                    continue
+                if outcome:
+                    return "left"
+                frame = gdb.newest_frame()
+                if frame.name() == CATCH:
+                    continue
+                pc = frame.pc()
+                if expected and pc == expected[0][0]:
+                    rbp = int(frame.read_register(x86.FRAME_BASE)) & (2 ** 64 - 1)
+                    if rbp == expected[0][1]:
+                        instruction = self.instruction(pc, self.program.function(frame))
+                        taken = x86.taken(instruction.condition(),
+                                          int(frame.read_register("eflags")))
+                        if taken != expected[0][2]:
+                            return "left"
+                        expected.pop(0)
+                        if pc != target.pc:
+                            continue
+                if pc == target.pc and not expected:
+                    frames = list(self.program.own_frames())
+                    if frames and len(frames) == target.depth and \
+                            frame_key(frames[0][0]) == target.key:
+                        return None
+            return "left"
+        finally:
+            for point in points:
+                if point.is_valid():
+                    point.delete()
