@@ -83,6 +83,11 @@ def read_through(events, context, earlier=None):
             if rule is not None:
                 broken.append(rule)
             continue
+        if event["event"] == "passed":
+            rule = passed_rule(event, known)
+            if rule is not None:
+                broken.append(rule)
+            continue
         if event["event"] != "access":
             continue
         access = one_access(event, known, context, freed_now, written)
@@ -157,6 +162,22 @@ def containing(context, address, prefer=None):
 
 def access_rule(event, access, via, instance, item, context, freed_now, known):
     """The rule an access broke, or None."""
+    found = broken_by(event, access, via, instance, item, context, freed_now, known)
+    if found is not None and found["place"] == "heap" and "memcheck" in found["seen_by"] and \
+            in_live_block(context, event["address"], event["size"]):
+        # memcheck sees only bytes no block holds: these are a live block's.
+        found["seen_by"].remove("memcheck")
+    return found
+
+
+def in_live_block(context, address, size):
+    return any(item.get("heap") or item.get("id", "").startswith("heap:")
+               for item in context.objects
+               if item.get("start") is not None and item.get("state") != STATE_FREED and
+               item["start"] <= address and address + size <= item["start"] + item["size"])
+
+
+def broken_by(event, access, via, instance, item, context, freed_now, known):
     verb = {"read": "read", "write": "wrote to", "read-write": "changed"}[event["kind"]]
     pointer = via["name"] if via else None
     address = event["address"]
@@ -219,10 +240,32 @@ def branch_rule(event, known, context):
                    context.line, tainted[0]["name"]), "stack")
 
 
-def rule(kind, text, place, beside=False):
+def passed_rule(event, known):
+    """A value that was never set, handed to a function of a library's,
+    which uses it as it likes: to decide a branch, to print it."""
+    tainted = [known[number] for number in event.get("taint", [])
+               if known.get(number) and known[number].get("not_set")]
+    if not tainted:
+        return None
+    return rule(RULE_NO_VALUE, "handed %s, which was given no value, to %s, which uses it"
+                % (tainted[0]["name"], call_name(event["function"])), "stack",
+                seen_by=("memcheck",))
+
+
+def call_name(symbol):
+    """A function's name as a call gives it: _ZNSolsEi -> a library function."""
+    if not symbol or symbol.startswith("_Z") or "@" in symbol:
+        return "a library function"
+    return symbol
+
+
+def rule(kind, text, place, beside=False, seen_by=None):
+    """A rule broken, in words, with the tools that would report it here."""
     found = {"rule": kind, "text": text + ": undefined behaviour", "place": place}
     if beside:
         found["beside"] = True
+    found["seen_by"] = list(seen_by if seen_by is not None else
+                            () if beside else CHECKED_BY.get((kind, place), ()))
     return found
 
 

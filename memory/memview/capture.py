@@ -15,6 +15,8 @@ import shlex
 import shutil
 import tempfile
 
+import gdb
+
 from . import Refused
 from .runs import COPY, LEAD, Run
 from .session import StandardInput
@@ -54,6 +56,7 @@ def run_side_by_side(session, on_stop, stop_limit):
     returned = False
     try:
         session.start(lead, launcher(session, lead, os.path.join(work, "lead"), stdin.paths[0]))
+        session.main_address = int(gdb.parse_and_eval("(long) &main"))
         session.start(copy, launcher(session, copy, os.path.join(work, "copy"), stdin.paths[1]))
         count = 0
         while True:

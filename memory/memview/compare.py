@@ -35,14 +35,17 @@ def normalised(record, layout):
     objects in memory and the bytes between them are compared too; without
     it, as for a build by another compiler, neither is."""
     token = Tokens()
-    lines = ["stop %d, %s" % (record["stop"], record["title"])]
-    for key in ("called", "returned"):
+    lines = ["stop %d, %s: %s" % (record["stop"], record.get("key"), record["title"])]
+    for key in ("called", "returned", "part"):
         if record.get(key):
             lines.append("%s %s" % (key, json.dumps(record[key], sort_keys=True)))
-    for followed in record.get("followed", []):
-        lines.append("followed %s %s through %s to %s" % (
-            followed["expression"], followed["access"], followed["name"], target_words(
-                followed["target"], token)))
+    for access in record.get("accesses", []):
+        lines.append("%s %s %s%s%s" % (
+            access["kind"], access.get("object"), access["name"],
+            " through %s" % access["pointer"] if access.get("pointer") else "",
+            ", %s" % access["undefined"]["text"] if access.get("undefined") else ""))
+    for found in record.get("undefined", []):
+        lines.append("undefined %s: %s" % (found["rule"], found["text"]))
     for region in record["regions"]:
         lines.append("region %s: %s" % (region["kind"], region["label"]))
         objects = region["objects"]
@@ -62,9 +65,10 @@ def normalised(record, layout):
 
 def object_lines(obj, token, layout):
     address = int(obj["address"], 16) if obj.get("address") else None
-    line = "%s %s: %s, %s bytes at %s, %s%s%s" % (
+    line = "%s %s: %s, %s bytes at %s, %s%s%s%s" % (
         obj["id"], obj["name"], obj["type"], obj.get("size"), token(address), obj["state"],
         ", changed" if obj.get("changed") else "",
+        ", %s by the statement" % obj["access"] if obj.get("access") else "",
         ", also %s" % ", ".join(name["name"] for name in obj["names"]) if obj.get("names") else "")
     for key in ("how", "alloc_line", "freed", "owner", "unreadable"):
         if obj.get(key) is not None:
@@ -83,6 +87,8 @@ def object_lines(obj, token, layout):
                                                    part["size"], part["offset"], part["state"])
         if part.get("changed"):
             text += ", changed"
+        if part.get("access"):
+            text += ", %s by the statement" % part["access"]
         if part["state"] == "set" and "value" in part:
             value = part["value"]
             if part["kind"] == "pointer":
@@ -102,14 +108,19 @@ def object_lines(obj, token, layout):
             text += ", %d elements" % part["count"]
         lines.append(text)
     if layout:
-        lines.append("  padding at %s" % ",".join(
-            str(offset) for offset, letter in sorted(defined.items()) if letter == "p"))
+        covered = set()
+        for part in obj["parts"]:
+            covered.update(range(part["offset"], part["offset"] + part["size"]))
+        lines.append("  padding at %s, defined %s" % (
+            ",".join(str(offset) for offset in sorted(defined) if obj["parts"] and
+                     offset not in covered),
+            "".join(letter for _, letter in sorted(defined.items()))))
     return lines
 
 
 def target_words(target, token):
     words = "%s %s" % (target["kind"], target.get("name", ""))
-    for key in ("object", "path", "offset", "end", "dangling", "expression"):
+    for key in ("object", "path", "offset", "end", "outside", "dangling", "expression"):
         if key in target:
             value = target[key]
             words += ", %s %s" % (key, token.text(str(value)) if key == "expression" else value)
@@ -120,9 +131,9 @@ def compare(records, path, compiler, say):
     """Compares the run's records with the pictures, and the page, at path;
     says what differs, and returns whether all matched."""
     pictures, page_path = files.pictures_at(path)
-    by_title = {}
+    by_key = {}
     for record in records:
-        by_title.setdefault(record["title"], record)
+        by_key.setdefault(record["key"], record)
     failures = []
     notes = set()
     shown = set()
@@ -144,11 +155,12 @@ def compare(records, path, compiler, say):
                                         lineterm="", n=0)
             failures.append("%s: is not the picture its record draws:\n%s"
                             % (name, "\n".join(list(diff)[:24])))
-        run = by_title.get(record.get("title"))
+        run = by_key.get(record.get("key"))
         if run is None:
-            failures.append("%s: the run has no stop %s" % (name, record.get("title")))
+            failures.append("%s: the run has no stop %s (%s)" % (name, record.get("key"),
+                                                                  record.get("title")))
             continue
-        shown.add(record["title"])
+        shown.add(record["key"])
         same = record.get("compiler", "").split(" ")[0] == family
         if not same:
             notes.add("%s drew the pictures and %s built this: the order of the objects in "
@@ -160,7 +172,7 @@ def compare(records, path, compiler, say):
                                         "the run has, at that stop", lineterm="", n=1)
             failures.append("%s: differs from the run:\n%s" % (name, "\n".join(diff)))
     if len(pictures) > 1 or page_path is not None:
-        missing = [record["title"] for record in records if record["title"] not in shown]
+        missing = [record["title"] for record in records if record["key"] not in shown]
         if missing:
             failures.append("%s: has no picture of these stops of the run:\n  %s"
                             % (path, "\n  ".join(missing)))
@@ -211,18 +223,24 @@ LETTER_WORDS = {"s": "set", "n": "not set", "f": "freed"}
 def memcheck_disagreements(records, physical, snapshots):
     """Where the records' marks disagree with memcheck: a byte marked set
     that memcheck has undefined, one marked not set that it has defined, a
-    freed one it can still address, and a block marked leaked, or not, that
-    its leak check finds otherwise. snapshots holds, for each physical stop,
-    memcheck's definedness by object id and offset (True, False, or None for
-    a byte it cannot address) and the ids of the blocks it finds lost."""
+    freed one it can still address; a block marked leaked, or not, that its
+    leak check finds otherwise; and a statement in which memcheck found an
+    error where the records mark no rule broken, or marked one memcheck sees
+    where it found none. snapshots holds, for each physical stop, memcheck's
+    definedness by object id and offset (True, False, or None for a byte it
+    cannot address), the ids of the blocks it finds lost, and the count of
+    errors it has found so far."""
     problems = []
+    judged = {}
     for record, index in zip(records, physical):
         if index is None:
             continue
         if index >= len(snapshots):
             problems.append("%s: the run under valgrind ended before it" % record["title"])
             continue
-        bits, lost = snapshots[index]
+        bits, lost, _ = snapshots[index]
+        if record["where"] != "end":
+            judged.setdefault(index, []).append(record)
         leaked = set()
         for region in record["regions"]:
             if region["kind"] == "literal":
@@ -231,7 +249,7 @@ def memcheck_disagreements(records, physical, snapshots):
                 if obj["state"] == "leaked":
                     leaked.add(obj["id"])
                 theirs = bits.get(obj["id"])
-                if theirs is None:
+                if theirs is None or obj["state"] in UNJUDGED:
                     continue
                 wrong = {}
                 for offset, text in obj.get("defined", []):
@@ -248,8 +266,31 @@ def memcheck_disagreements(records, physical, snapshots):
                                        LETTER_WORDS[letter], "" if len(offsets) == 1 else "s",
                                        ", ".join(str(offset) for offset in offsets[:8]),
                                        {"s": "undefined", "n": "defined",
-                                        "f": "addressable"}[letter] if True else ""))
-        if leaked != lost:
+                                        "f": "addressable"}[letter]))
+        if lost - leaked:
+            # A block memcheck finds lost must be leaked. One leaked that it
+            # does not find lost may still be reached, to memcheck, by a
+            # stale copy of its address in a register or on the stack: the
+            # leak check at the exit judges those.
             problems.append("%s: the blocks marked leaked are %s; memcheck finds these lost: %s"
                             % (record["title"], sorted(leaked) or "none", sorted(lost) or "none"))
+    for index, made in sorted(judged.items()):
+        if index == 0:
+            continue
+        found = snapshots[index][2] - snapshots[index - 1][2]
+        marked = [item for record in made for item in record.get("undefined", [])]
+        seen = [item for item in marked if "memcheck" in item.get("seen_by", ())]
+        title = made[0]["title"]
+        if found and not marked:
+            problems.append("%s: memcheck found %d error%s in this statement, where no rule "
+                            "broken is marked" % (title, found, "" if found == 1 else "s"))
+        elif seen and not found:
+            problems.append("%s: marked %s, which memcheck would see, and it found no error"
+                            % (title, "; ".join(item["text"] for item in seen)))
     return problems
+
+
+# The states whose bytes memcheck cannot judge: an object not declared yet,
+# or whose block has ended, is no object of the program's, and memcheck
+# keeps the bytes' state from before.
+UNJUDGED = ("not declared yet", "gone")

@@ -13,7 +13,8 @@ import re
 from . import RECORD_VERSION, Refused, page, svg
 
 # A picture this view drew: 007-after-line-24.svg and 007-after-line-24-bytes.svg.
-PICTURE = re.compile(r"^\d+-(before-line-\d+|after-line-\d+|end)(-bytes)?\.svg$")
+PICTURE = re.compile(r"^\d+-(before-line-\d+|after-line-\d+(-(start|test|step|body|pass))?|end)"
+                     r"(-bytes)?\.svg$")
 PAGE = "index.html"
 
 
@@ -22,7 +23,9 @@ def stem(record, stop_limit):
     width = max(2, len(str(stop_limit)))
     if record["where"] == "end":
         return "%0*d-end" % (width, record["stop"])
-    return "%0*d-%s-line-%d" % (width, record["stop"], record["where"], record["line"])
+    part = (record.get("part") or {}).get("kind")
+    return "%0*d-%s-line-%d%s" % (width, record["stop"], record["where"], record["line"],
+                                  "-" + part if part else "")
 
 
 def names(record, stop_limit):

@@ -130,7 +130,10 @@ class Heap:
         """Breakpoints on the allocation calls of a library template compiled
         into the program, that a call of the program's own goes into, and in
         those it calls in turn: the code with a line table but not of the
-        program's own files."""
+        program's own files. The runs that follow the lead scan each one the
+        lead scanned, at their own addresses."""
+        if depth == 0 and self.run.kind == "lead":
+            self.run.session.templates.append(address)
         if address in self.scanned or depth > TEMPLATE_DEPTH:
             return
         block = gdb.block_for_pc(address)

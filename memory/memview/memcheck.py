@@ -88,6 +88,27 @@ def object_id(frames, position, key):
     return "%s:%s" % (label, key)
 
 
+def lost_at_exit(log):
+    """How many blocks memcheck's leak check at the exit finds definitely
+    lost, from its log."""
+    try:
+        with open(log, errors="replace") as source:
+            text = source.read()
+    except OSError:
+        return None
+    match = re.search(r"definitely lost: [\d,]+ bytes in ([\d,]+) blocks", text)
+    if match:
+        return int(match.group(1).replace(",", ""))
+    return 0 if "no leaks are possible" in text or "LEAK SUMMARY" in text else None
+
+
+def errors_found():
+    """How many errors memcheck has found so far."""
+    text = gdb.execute("monitor v.info n_errs_found", to_string=True)
+    match = re.search(r"n_errs_found (\d+)", text)
+    return int(match.group(1)) if match else 0
+
+
 def definedness(snapshot, run):
     """Memcheck's definedness of every byte the snapshot has of each
     object, by the ids the records give them."""
@@ -113,7 +134,7 @@ def definedness(snapshot, run):
         block = run.heap.live_at(address)
         if block is not None:
             lost.add("heap:%d" % block.number)
-    return found, lost
+    return found, lost, errors_found()
 
 
 def check(session, builder, say):
@@ -123,8 +144,8 @@ def check(session, builder, say):
     work = tempfile.mkdtemp(prefix="memory-memcheck-")
     process, prefix = start_valgrind(program, work)
     run = Run(session, 1, MEMCHECK)
-    follower = Follower(run)
     snapshots = []
+    exit_lost = None
 
     def launch():
         session.quietly("target remote | vgdb --vgdb-prefix=%s --pid=%d"
@@ -133,6 +154,9 @@ def check(session, builder, say):
 
     try:
         session.start(run, launch)
+        # valgrind loads the program at an address of its own.
+        offset = int(gdb.parse_and_eval("(long) &main")) - session.main_address
+        follower = Follower(run, offset)
         for target in [None] + session.targets:
             if target is not None and follower.follow(target, check_decisions=False) is not None:
                 break
@@ -140,6 +164,17 @@ def check(session, builder, say):
             snapshots.append(definedness(snapshot, run))
             if len(snapshots) >= builder.count:
                 break
+        if len(snapshots) == builder.count and builder.records[-1].get("where") != "end":
+            # On to the exit, for memcheck's own leak check there.
+            for breakpoint in run.breakpoints + run.heap.breakpoints:
+                if breakpoint.is_valid():
+                    breakpoint.enabled = False
+            follower.bounded("continue")
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+            exit_lost = lost_at_exit(os.path.join(work, "valgrind.log"))
     finally:
         try:
             session.quietly("kill")
@@ -155,6 +190,13 @@ def check(session, builder, say):
             process.wait()
         shutil.rmtree(work, ignore_errors=True)
     problems = memcheck_disagreements(builder.records, builder.physical, snapshots)
+    if exit_lost is not None:
+        leaked = [obj for region in builder.records[-1]["regions"] for obj in region["objects"]
+                  if obj["state"] == "leaked"]
+        if len(leaked) != exit_lost:
+            problems.append("at the exit, memcheck finds %d block%s definitely lost, and the "
+                            "last stop marks %d leaked" % (exit_lost, "" if exit_lost == 1 else
+                                                           "s", len(leaked)))
     for problem in problems:
         say("memcheck: " + problem)
     if not problems:

@@ -534,7 +534,8 @@ class Builder:
         obj = self.base(item, item["id"])
         obj.update(how=item["how"], alloc_line=item["line"], freed=item["freed"],
                    owner=item.get("owner"), heap=True)
-        obj["name"] = "the block from " + heap_origin(obj)
+        obj["name"] = "%s's block" % obj["owner"] if obj["how"] == "owned" and \
+            obj.get("owner") else "the block from " + heap_origin(obj)
         if item["freed"] is not None:
             self.lives.end(item["id"])
         if "unreadable" in item or not item.get("chunks"):
@@ -774,7 +775,8 @@ class Builder:
                     continue
                 label = name["name"] if raw is snapshot["frames"][0] else \
                     "%s's %s" % (raw["function"], name["name"])
-                for obj in objects:
+                for obj in sorted(objects, key=lambda obj: obj["state"] in (STATE_FREED,
+                                                                             STATE_GONE)):
                     start = obj.get("start")
                     if start is not None and start <= name["refers"] < start + obj["size"]:
                         offset = name["refers"] - start

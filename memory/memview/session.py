@@ -241,8 +241,10 @@ class Session:
         self.source = Source()
         self.program = Program(self.source)
         self.events = Events()
-        # Where the lead stopped after each step, for a run that follows it.
+        # Where the lead stopped after each step, for a run that follows it,
+        # and the library templates whose allocations it watches.
         self.targets = []
+        self.templates = []
         self.watchdog = Watchdog(self)
         self.printers()
 

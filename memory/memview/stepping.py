@@ -292,6 +292,7 @@ class Lead(Stepper):
                     continue
                 if target is not None:
                     run.heap.scan_template(target)
+                tracer.handing(instruction.direct_target()[1] or "a function")
                 before = run.heap.next_number
                 outcome = self.bounded("nexti")
                 while outcome == "signal":
@@ -381,7 +382,13 @@ class Lead(Stepper):
 
 
 class Follower(Stepper):
-    """A run that follows the lead: the copy, or the run under memcheck."""
+    """A run that follows the lead: the copy, at the lead's addresses, or
+    the run under memcheck, whose code valgrind loads elsewhere, by offset,
+    and whose stack is its own, so that its frames are told by function."""
+
+    def __init__(self, run, offset=0):
+        super().__init__(run)
+        self.offset = offset
 
     def follow(self, target, check_decisions=True):
         """Runs on to the lead's stop. Returns None there, or "left" where
@@ -391,8 +398,11 @@ class Follower(Stepper):
         run.returned = None
         run.threw = False
         run.signals = []
+        for address in self.session.templates:
+            run.heap.scan_template(address + self.offset)
         expected = list(target.decisions) if check_decisions else []
-        pcs = set([target.pc] + [pc for pc, _, _ in expected])
+        goal = target.pc + self.offset
+        pcs = set([goal] + [pc for pc, _, _ in expected])
         points = [gdb.Breakpoint("*0x%x" % pc, internal=True) for pc in sorted(pcs)]
         try:
             for _ in range(MOST_DETOURS):
@@ -414,15 +424,20 @@ class Follower(Stepper):
                         if taken != expected[0][2]:
                             return "left"
                         expected.pop(0)
-                        if pc != target.pc:
+                        if pc != goal:
                             continue
-                if pc == target.pc and not expected:
+                if pc == goal and not expected:
                     frames = list(self.program.own_frames())
-                    if frames and len(frames) == target.depth and \
-                            frame_key(frames[0][0]) == target.key:
+                    if frames and len(frames) == target.depth and self.same_frame(
+                            frames[0][0], target.key):
                         return None
             return "left"
         finally:
             for point in points:
                 if point.is_valid():
                     point.delete()
+
+    def same_frame(self, frame, key):
+        if self.offset == 0:
+            return frame_key(frame) == key
+        return frame_key(frame).split("@")[0] == key.split("@")[0]

@@ -71,7 +71,10 @@ def target_of(address, pointee_size, objects, here, code=None, hint=None):
         return {"kind": "null", "name": "null", "expression": "nullptr"}
     if code:
         return {"kind": "function", "name": code, "expression": "&" + code}
-    containing = next((item for item in objects if item.get("start") is not None and
+    # A live object first, where a freed block or a gone variable held the
+    # address before it.
+    live_first = sorted(objects, key=lambda item: item.get("state") in (STATE_FREED, STATE_GONE))
+    containing = next((item for item in live_first if item.get("start") is not None and
                        item["start"] <= address < item["start"] + item["size"]), None)
     ending = next((item for item in objects if item.get("start") is not None and
                    item["start"] + item["size"] == address and is_array(item)), None)

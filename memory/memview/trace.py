@@ -361,6 +361,17 @@ class Tracer:
         elif value:
             self.set(x86.RETURNED, Value(self.origin("returned", value)))
 
+    def handing(self, function):
+        """Before a call into code the trace does not follow: what the
+        argument registers hold was made from these accesses, which the
+        call may use as it likes."""
+        taint = set()
+        for register in x86.ARGUMENT_REGISTERS:
+            taint |= self.value(register).taint
+        if taint:
+            self.events.append({"event": "passed", "function": function,
+                                "taint": sorted(taint)})
+
     def note(self, event):
         """Something the run saw happen between two instructions: an
         allocation, a free, a call or a return."""

@@ -39,8 +39,11 @@ for _full, _parts in _GENERAL.items():
 # holds what it returns.
 CALL_CLOBBERED = ("rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11")
 RETURNED = "rax"
-# Where the first two arguments of a call are.
+# Where the first two arguments of a call are, and where all of those
+# that go in registers may be.
 ARGUMENTS = ("rdi", "rsi")
+ARGUMENT_REGISTERS = ("rdi", "rsi", "rdx", "rcx", "r8", "r9") + tuple(
+    "xmm%d" % number for number in range(8))
 FRAME_BASE = "rbp"
 STACK = "rsp"
 
