@@ -84,3 +84,62 @@ teardown() {
     kill "$(cat "$running")" 2>/dev/null || true
   fi
 }
+
+# Defines the function $1 of .ci/run here, as .ci/run defines it.
+ci_function() {
+  local definition
+  definition=$(sed -n "/^$1() {\$/,/^}\$/p" "$POINTERS_SOURCE_DIR/.ci/run")
+  [[ -n $definition ]] || { echo ".ci/run defines no function $1"; return 1; }
+  eval "$definition"
+}
+
+@test "fails unless every test ran and passed, by the runner's record and by its report in ctest's log, with no skip but for another build" {
+  ci_function assert_ran
+  # A run of two tests by ctest itself, on a project of its own whose tests
+  # print the reports given them, so that ctest's log of them is its own.
+  local project=$BATS_TEST_TMPDIR/project build=$BATS_TEST_TMPDIR/project/build
+  mkdir -p "$project/reports"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(fixture NONE)' 'enable_testing()' \
+    'add_test(NAME alpha COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/alpha)' \
+    'add_test(NAME beta COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/beta)' >"$project/CMakeLists.txt"
+  "${CMAKE_COMMAND:-cmake}" -S "$project" -B "$build" >"$BATS_TEST_TMPDIR/log" 2>&1 ||
+    { cat "$BATS_TEST_TMPDIR/log"; return 1; }
+  local good='1..2\nok 1 one\nok 2 two # skip not for this build: another'
+  # Each row: what is wrong, alpha's report, the status the runner kept for
+  # it ("none" for none), what ctest is told, and what CI must say; beta's
+  # every case skipped as not for this build, and it ended so.
+  local rows=(
+    "nothing|$good|0||"
+    "the runner kept no status|$good|none||alpha did not run"
+    "the runner kept a failure|$good|1||alpha failed, with status 1"
+    "ctest did not run it|$good|0|-E alpha|alpha: ctest logged no report of it"
+    "a case failed|1..2\nok 1 one\nnot ok 2 two|0||alpha: not ok 2 two"
+    "bats never ran it|bats: command not found|0||alpha: its report does not start with the plan"
+    "it died after a case|1..2\nok 1 one\n# bats warning: Executed 1 instead of expected 2 tests|0||alpha: 2 cases planned, 1 reported"
+    "a case skipped for a tool missing|1..2\nok 1 one\nok 2 two # skip gdb is not installed|0||alpha: skipped, where CI should run it: ok 2 two # skip gdb is not installed"
+  )
+  local row what report kept options expected failed said
+  for row in "${rows[@]}"; do
+    IFS='|' read -r what report kept options expected <<<"$row"
+    printf '%b\n' "$report" >"$project/reports/alpha"
+    printf '1..1\nok 1 three # skip not for this build: yet another\n' >"$project/reports/beta"
+    local ctest_options=()
+    read -ra ctest_options <<<"$options"
+    "${CMAKE_COMMAND:-cmake}" -E chdir "$build" ctest "${ctest_options[@]}" >/dev/null 2>&1 || true
+    rm -rf "$build/Testing/status"
+    mkdir -p "$build/Testing/status"
+    [[ $kept == none ]] || echo "$kept" >"$build/Testing/status/alpha"
+    echo 77 >"$build/Testing/status/beta"
+    failed=0
+    said=$(assert_ran "$build" alpha beta 2>&1) || failed=1
+    if [[ -z $expected ]] && { ((failed)) || [[ -n $said ]]; }; then
+      printf '%s: CI failed:\n%s\n' "$what" "$said"
+      return 1
+    fi
+    if [[ -n $expected ]] && { ((!failed)) || [[ $said != *"$expected"* ]]; }; then
+      printf '%s: CI must fail, saying %s; it %s, saying:\n%s\n' "$what" "$expected" \
+        "$( ((failed)) && echo failed || echo passed)" "$said"
+      return 1
+    fi
+  done
+}
