@@ -22,9 +22,11 @@ setup() {
   # Stand-ins, first on PATH. cmake lists the presets as the real one does;
   # configuring the clang preset fails at once, the static one runs until it
   # is stopped, keeping its process number in $running, the others succeed;
-  # and the README's command, cmake -S, fails with status 3.
+  # and the README's command, cmake -S, fails with status 3, or with the
+  # status in the file $readme_status.
   stand_ins=$BATS_TEST_TMPDIR/bin
   running=$BATS_TEST_TMPDIR/running
+  readme_status=$BATS_TEST_TMPDIR/readme_status
   mkdir "$stand_ins"
   local real_cmake real_dpkg_query
   real_cmake=$(type -P "${CMAKE_COMMAND:-cmake}")
@@ -36,7 +38,7 @@ case "\$1 \$2" in
   "--preset clang") exit 1 ;;
   "--preset static") echo \$\$ >"$running"; exec sleep 300 ;;
   --preset*|--build*) exit 0 ;;
-  -S*) exit 3 ;;
+  -S*) exit "\$(cat "$readme_status" 2>/dev/null || echo 3)" ;;
 esac
 exit 0
 EOF
@@ -85,6 +87,20 @@ teardown() {
   fi
 }
 
+# Configures in $project a project of two tests, alpha and beta, each of
+# which prints its report, the file reports/NAME there, so that a run of
+# them by ctest, in $build, leaves ctest's own log of the reports given.
+fixture_project() {
+  project=$BATS_TEST_TMPDIR/project
+  build=$project/build
+  mkdir -p "$project/reports"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(fixture NONE)' 'enable_testing()' \
+    'add_test(NAME alpha COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/alpha)' \
+    'add_test(NAME beta COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/beta)' >"$project/CMakeLists.txt"
+  "${CMAKE_COMMAND:-cmake}" -S "$project" -B "$build" >"$BATS_TEST_TMPDIR/log" 2>&1 ||
+    { cat "$BATS_TEST_TMPDIR/log"; return 1; }
+}
+
 # Defines the function $1 of .ci/run here, as .ci/run defines it.
 ci_function() {
   local definition
@@ -95,15 +111,8 @@ ci_function() {
 
 @test "fails unless every test ran and passed, by the runner's record and by its report in ctest's log, with no skip but for another build" {
   ci_function assert_ran
-  # A run of two tests by ctest itself, on a project of its own whose tests
-  # print the reports given them, so that ctest's log of them is its own.
-  local project=$BATS_TEST_TMPDIR/project build=$BATS_TEST_TMPDIR/project/build
-  mkdir -p "$project/reports"
-  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(fixture NONE)' 'enable_testing()' \
-    'add_test(NAME alpha COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/alpha)' \
-    'add_test(NAME beta COMMAND cat ${CMAKE_CURRENT_SOURCE_DIR}/reports/beta)' >"$project/CMakeLists.txt"
-  "${CMAKE_COMMAND:-cmake}" -S "$project" -B "$build" >"$BATS_TEST_TMPDIR/log" 2>&1 ||
-    { cat "$BATS_TEST_TMPDIR/log"; return 1; }
+  local project build
+  fixture_project
   local good='1..2\nok 1 one\nok 2 two # skip not for this build: another'
   # Each row: what is wrong, alpha's report, the status the runner kept for
   # it ("none" for none), what ctest is told, and what CI must say; beta's
@@ -142,4 +151,35 @@ ci_function() {
       return 1
     fi
   done
+}
+
+@test "fails where a file of the README's run failed, though ctest and the runner passed it" {
+  local project build
+  fixture_project
+  printf '1..2\nok 1 one\nnot ok 2 two\n' >"$project/reports/alpha"
+  printf '1..1\nok 1 three\n' >"$project/reports/beta"
+  "${CMAKE_COMMAND:-cmake}" -E chdir "$build" ctest >/dev/null 2>&1 || true
+  # The README's command succeeds, and its ctest lists the fixture's tests
+  # and leaves ctest's log of their run, with the runner's record of a pass
+  # for each.
+  echo 0 >"$readme_status"
+  local real_ctest=${CMAKE_COMMAND%/*}/ctest
+  cat >"$stand_ins/ctest" <<EOF
+#!/usr/bin/env bash
+[[ " \$* " != *" -N "* ]] || exec "$real_ctest" --test-dir "$build" -N
+[[ " \$* " == *" --test-dir build "* ]] || exit 0
+mkdir -p build/Testing/status
+cp -R "$build/Testing/Temporary" build/Testing/
+echo 0 >build/Testing/status/alpha
+echo 0 >build/Testing/status/beta
+EOF
+  chmod +x "$stand_ins/ctest"
+  status=0
+  (cd "$copy" && PATH=$stand_ins:$PATH TMPDIR=$BATS_TEST_TMPDIR CI=true timeout 120 bash .ci/run) \
+    >"$BATS_TEST_TMPDIR/log" 2>&1 </dev/null || status=$?
+  if ((status != 1)) || ! grep -qx 'alpha: not ok 2 two' "$BATS_TEST_TMPDIR/log"; then
+    printf 'status: %s (1 expected), and CI did not say: alpha: not ok 2 two\n' "$status"
+    tail -n 20 "$BATS_TEST_TMPDIR/log"
+    return 1
+  fi
 }
