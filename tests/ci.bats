@@ -159,6 +159,10 @@ ci_function() {
   printf '1..2\nok 1 one\nnot ok 2 two\n' >"$project/reports/alpha"
   printf '1..1\nok 1 three\n' >"$project/reports/beta"
   "${CMAKE_COMMAND:-cmake}" -E chdir "$build" ctest >/dev/null 2>&1 || true
+  # Kept aside: listing the tests, as the preset builds beside do, writes
+  # over it.
+  local logged=$BATS_TEST_TMPDIR/logged
+  cp -R "$build/Testing/Temporary" "$logged"
   # The README's command succeeds, and its ctest lists the fixture's tests
   # and leaves ctest's log of their run, with the runner's record of a pass
   # for each.
@@ -169,7 +173,7 @@ ci_function() {
 [[ " \$* " != *" -N "* ]] || exec "$real_ctest" --test-dir "$build" -N
 [[ " \$* " == *" --test-dir build "* ]] || exit 0
 mkdir -p build/Testing/status
-cp -R "$build/Testing/Temporary" build/Testing/
+cp -R "$logged" build/Testing/Temporary
 echo 0 >build/Testing/status/alpha
 echo 0 >build/Testing/status/beta
 EOF

@@ -121,18 +121,22 @@ assert_group() {
   local hosts=$BATS_TEST_TMPDIR/hosts nsswitch=$BATS_TEST_TMPDIR/nsswitch.conf
   grep -v '[[:space:]]localhost\([[:space:]]\|$\)' /etc/hosts >"$hosts" || true
   printf 'hosts: files\n' >"$nsswitch"
-  # Each row: how the browser is run, in namespaces of its own with the
-  # loopback interface down or with those files in place, and the line it
-  # must print.
+  # Each row: where the browser runs, in namespaces of its own, and the line
+  # it must print.
   local rows=(
-    "unshare --map-root-user --net|the browser cannot start: nothing here can connect to 127.0.0.1 (Network is unreachable), where chromedriver listens: the loopback interface is down; bring it up, as root, with: ip link set lo up"
-    "unshare --map-root-user --mount sh -c 'mount --bind \"\$0\" /etc/hosts && mount --bind \"\$1\" /etc/nsswitch.conf && shift && exec \"\$@\"' $hosts $nsswitch|the browser cannot start: the name localhost does not resolve here (Name or service not known), and chromedriver is reached by it: add the line \"127.0.0.1 localhost\" to /etc/hosts"
+    "the loopback interface down|the browser cannot start: nothing here can connect to 127.0.0.1 (Network is unreachable), where chromedriver listens: the loopback interface is down; bring it up, as root, with: ip link set lo up"
+    "those files in place|the browser cannot start: the name localhost does not resolve here (Name or service not known), and chromedriver is reached by it: add the line \"127.0.0.1 localhost\" to /etc/hosts"
   )
   local row how line log=$BATS_TEST_TMPDIR/log
   for row in "${rows[@]}"; do
     IFS='|' read -r how line <<<"$row"
+    local within=(unshare --map-root-user --net)
+    [[ $how == "the loopback interface down" ]] ||
+      within=(unshare --map-root-user --mount sh -c \
+        'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"' \
+        "$hosts" "$nsswitch")
     status=0
-    eval "$how" /usr/bin/python3 "$BATS_TEST_DIRNAME/page_browser.py" "$BATS_FILE_TMPDIR/main/memory" \
+    "${within[@]}" /usr/bin/python3 "$BATS_TEST_DIRNAME/page_browser.py" "$BATS_FILE_TMPDIR/main/memory" \
       "$POINTERS_SOURCE_DIR/main.cpp" "$BATS_FILE_TMPDIR/call/memory" "$BATS_FILE_TMPDIR/call/main.cpp" \
       >"$log" 2>&1 </dev/null || status=$?
     if ((status != 2)) || [[ $(cat "$log") != "$line" ]]; then
