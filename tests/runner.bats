@@ -111,15 +111,21 @@ run_runner() {
   # The case kills the process of bats that runs the file's cases.
   write_bats "$copy/tests/dying.bats" "one|true" 'two|kill -9 "$PPID"' "three|true"
   write_bats "$copy/tests/silent.bats" "one|true"
+  write_bats "$copy/tests/unrun.bats" "one|true"
+  # What a file's own code writes to standard error as it is loaded.
+  write_bats "$copy/tests/noisy.bats" "one|true"
+  printf 'echo "a note" >&2\n' >>"$copy/tests/noisy.bats"
   "$CMAKE_COMMAND" -S "$copy" -B "$copy/build" >"$log" 2>&1 || { cat "$log"; return 1; }
-  # A runner that passes every file, and prints no report of one.
+  # A runner that passes every file, prints no report of one and, of
+  # another, only that bats could not run it.
   local broken
-  broken=$(printf '%s\n' '#!/usr/bin/env bash' '[[ $2 == *silent* ]] || "$1" --tap "$2" 2>&1' 'exit 0')
+  broken=$(printf '%s\n' '#!/usr/bin/env bash' 'case $2 in' '  *silent*) ;;' \
+    '  *unrun*) echo "bats: cannot run $2" ;;' '  *) "$1" --tap "$2" 2>&1 ;;' 'esac' 'exit 0')
   # Each row: the runner, then what ctest must say of the files; the runner
   # hides the skips from ctest.
   local rows=(
-    "the runner|passing Passed,failing Failed,skipping Skipped,dying Failed,silent Passed"
-    "one that passes every file|passing Passed,failing Failed,dying Failed,silent Failed"
+    "the runner|passing Passed,failing Failed,skipping Skipped,dying Failed,silent Passed,unrun Passed,noisy Passed"
+    "one that passes every file|passing Passed,failing Failed,dying Failed,silent Failed,unrun Failed"
   )
   local row expected verdicts line
   for row in "${rows[@]}"; do
