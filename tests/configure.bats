@@ -253,34 +253,44 @@ EOF
   done
 }
 
-@test "a file that tests the build refuses to run before there is one, saying so in its first line" {
-  local build=$BATS_TEST_TMPDIR/build report=$BATS_TEST_TMPDIR/report tests test row directory line results
+@test "a file that tests the build refuses to run before there is one, its report the one line that says so" {
+  local build=$BATS_TEST_TMPDIR/build report=$BATS_TEST_TMPDIR/report nothing=$BATS_TEST_TMPDIR/nothing
+  local tests test results verdicts logged
   configure
   assert_configure succeeded 'Build files have been written'
   # The files that test the build, not those that build what they test.
   mapfile -t tests < <("$CMAKE_COMMAND" -E chdir "$build" ctest -N -LE source | sed -n 's/^ *Test *#[0-9]*: //p')
   ((${#tests[@]})) || { echo "ctest lists no tests without the label source"; return 1; }
-  # Each row: the build directory a file is given, and the line it starts with.
-  local rows=(
-    "$BATS_TEST_TMPDIR/nothing|no build to test in $BATS_TEST_TMPDIR/nothing: build one with the README's test command first, or set POINTERS_BINARY_DIR"
-    "$build|$build/pointers is not built yet: run cmake --build $build first"
-  )
-  for row in "${rows[@]}"; do
-    IFS='|' read -r directory line <<<"$row"
-    for test in "${tests[@]}"; do
-      status=0
-      # As CTest runs each of them: given the build.
-      POINTERS_SOURCE_ONLY=0 POINTERS_BINARY_DIR=$directory bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 || status=$?
-      # Its plan, the line, and bats' report of the one failure, that of the
-      # file before any of its cases ran.
-      results=$(grep -E '^(not )?ok ' "$report")
-      if ((status == 0)) || [[ $(sed -n 2p "$report") != "# $line" ]] ||
-        [[ $results != "not ok 1 "* || $results == *$'\n'* ]]; then
-        echo "$test.bats, given $directory, with status $status:"
-        cat "$report"
-        return 1
-      fi
-    done
+  # Run by hand with no build at all: bats' report starts with the line,
+  # TAP's reason for stopping, and holds one failure, the file's before any
+  # of its cases ran.
+  local line="no build to test in $nothing: build one with the README's test command first, or set POINTERS_BINARY_DIR"
+  for test in "${tests[@]}"; do
+    status=0
+    POINTERS_SOURCE_ONLY=0 POINTERS_BINARY_DIR=$nothing bats --tap "$BATS_TEST_DIRNAME/$test.bats" >"$report" 2>&1 ||
+      status=$?
+    results=$(grep -E '^(not )?ok ' "$report")
+    if ((status == 0)) || [[ $(sed -n 2p "$report") != "Bail out! $line" ]] ||
+      [[ $results != "not ok 1 "* || $results == *$'\n'* ]]; then
+      echo "$test.bats, given $nothing, with status $status:"
+      cat "$report"
+      return 1
+    fi
+  done
+  # Run by ctest on the build only configured, as a newcomer's first run
+  # may be: ctest fails each, and each one's report is the line alone.
+  status=0
+  "$CMAKE_COMMAND" -E chdir "$build" ctest -LE source >"$report" 2>&1 || status=$?
+  verdicts=$(ctest_verdicts <"$report")
+  line="# $build/pointers is not built yet: run cmake --build $build first"
+  for test in "${tests[@]}"; do
+    logged=$(logged_report "$build" "$test") || logged="(none logged)"
+    if ((status == 0)) || [[ $'\n'$verdicts$'\n' != *$'\n'"$test Failed"$'\n'* || $logged != "$line" ]]; then
+      printf 'ctest, with status %s, of %s:\n%s\nits report:\n%s\nctest printed:\n' "$status" "$test" \
+        "$(grep "^$test " <<<"$verdicts")" "$logged"
+      cat "$report"
+      return 1
+    fi
   done
   # A file that builds what it tests runs all the same.
   POINTERS_BINARY_DIR=$build bats --tap "$BATS_TEST_DIRNAME/transcripts.bats" >"$report" 2>&1 || { cat "$report"; return 1; }

@@ -71,6 +71,12 @@ setup_file() {
     "$main/memory" "$POINTERS_SOURCE_DIR/main.cpp" "$call/memory" "$call/main.cpp" \
     >"$BATS_FILE_TMPDIR/browser.log" 2>&1 || status=$?
   echo "$status" >"$BATS_FILE_TMPDIR/browser.status"
+  # Where the browser cannot start, no case can run, and the one line says
+  # why; where it cannot run here at all, each case skips with it.
+  case $status in
+    2) refuse_to_run "$(head -n 1 "$BATS_FILE_TMPDIR/browser.log")" ;;
+    3) head -n 1 "$BATS_FILE_TMPDIR/browser.log" >"$BATS_FILE_TMPDIR/missing" ;;
+  esac
 }
 
 setup() {
@@ -106,4 +112,38 @@ assert_group() {
 
 @test "the page reads at 320 px wide and on a light and a dark page, and the keyboard's focus shows" {
   assert_group screen
+}
+
+@test "where chromedriver cannot be reached, the browser says why and how to mend it, in one line" {
+  unshare --map-root-user --net true 2>/dev/null || skip "cannot make a network namespace here, as root or in a user namespace"
+  # An /etc/hosts that does not name localhost, and an /etc/nsswitch.conf
+  # that looks names up there alone.
+  local hosts=$BATS_TEST_TMPDIR/hosts nsswitch=$BATS_TEST_TMPDIR/nsswitch.conf
+  grep -v '[[:space:]]localhost\([[:space:]]\|$\)' /etc/hosts >"$hosts" || true
+  printf 'hosts: files\n' >"$nsswitch"
+  # Each row: where the browser runs, in namespaces of its own, and the line
+  # it must print.
+  local rows=(
+    "the loopback interface down|the browser cannot start: nothing here can connect to 127.0.0.1 (Network is unreachable), where chromedriver listens: the loopback interface is down; bring it up, as root, with: ip link set lo up"
+    "those files in place|the browser cannot start: the name localhost does not resolve here (Name or service not known), and chromedriver is reached by it: add the line \"127.0.0.1 localhost\" to /etc/hosts"
+  )
+  local row how line log=$BATS_TEST_TMPDIR/log
+  for row in "${rows[@]}"; do
+    IFS='|' read -r how line <<<"$row"
+    local within=(unshare --map-root-user --net)
+    [[ $how == "the loopback interface down" ]] ||
+      within=(unshare --map-root-user --mount sh -c \
+        'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/nsswitch.conf && shift && exec "$@"' \
+        "$hosts" "$nsswitch")
+    status=0
+    "${within[@]}" /usr/bin/python3 "$BATS_TEST_DIRNAME/page_browser.py" "$BATS_FILE_TMPDIR/main/memory" \
+      "$POINTERS_SOURCE_DIR/main.cpp" "$BATS_FILE_TMPDIR/call/memory" "$BATS_FILE_TMPDIR/call/main.cpp" \
+      >"$log" 2>&1 </dev/null || status=$?
+    if ((status != 2)) || [[ $(cat "$log") != "$line" ]]; then
+      printf '%s: status %s (2 expected), and it printed:\n' "$how" "$status"
+      cat "$log"
+      printf 'not the line:\n%s\n' "$line"
+      return 1
+    fi
+  done
 }

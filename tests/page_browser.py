@@ -15,9 +15,11 @@ checked against them, never against itself. One browser runs every check.
 
 Each check prints a line, "ok GROUP: what" or "not ok GROUP: what: why"; the
 groups are main, call, plain (JavaScript off), screen (phone width, dark,
-focus). It exits 1 if any check failed, 2 if the browser could not start.
-With --screenshots it also writes page.png, at desktop width, and
-page-phone.png, at 320 px, of MAIN_DIR's page at stop 6, in DIR."""
+focus). It exits 1 if any check failed, 2 if the browser could not start,
+and 3 if it cannot run here at all, as where its sandbox cannot run; after
+either of those it prints only one line, why. With --screenshots it also
+writes page.png, at desktop width, and page-phone.png, at 320 px, of
+MAIN_DIR's page at stop 6, in DIR."""
 
 import glob
 import html
@@ -25,6 +27,8 @@ import json
 import os
 import re
 import shutil
+import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -112,19 +116,71 @@ return {
 """
 
 
+def chromium_arguments(profile):
+    """Chromium's arguments: headless, with a profile of its own and none of
+    its own traffic to the network. Its sandbox cannot run as root, which
+    runs only pages the suite wrote."""
+    chosen = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update",
+              "--disable-sync", "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        chosen.append("--no-sandbox")
+    return chosen
+
+
 def start():
     options = webdriver.ChromeOptions()
     profile = tempfile.mkdtemp(prefix="page-browser-")
-    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile):
+    for argument in chromium_arguments(profile):
         options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
     options.binary_location = shutil.which("chromium")
-    driver = webdriver.Chrome(options=options,
-                              service=Service(shutil.which("chromedriver")))
+    try:
+        driver = webdriver.Chrome(options=options,
+                                  service=Service(shutil.which("chromedriver")))
+    except Exception:
+        forget(profile)
+        raise
     return driver, profile
+
+
+def unreachable():
+    """Why chromedriver cannot be reached here, or None. It listens on the
+    loopback interface, and selenium reaches it, and it reaches Chromium, by
+    the name localhost; where either is missing, selenium would wait half a
+    minute before saying only that it cannot connect."""
+    listener = socket.socket()
+    try:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        socket.create_connection(listener.getsockname(), 5).close()
+    except OSError as error:
+        return ("nothing here can connect to 127.0.0.1 (%s), where chromedriver listens: the "
+                "loopback interface is down; bring it up, as root, with: ip link set lo up"
+                % error.strerror)
+    finally:
+        listener.close()
+    try:
+        socket.getaddrinfo("localhost", None)
+    except socket.gaierror as error:
+        return ("the name localhost does not resolve here (%s), and chromedriver is reached by "
+                "it: add the line \"127.0.0.1 localhost\" to /etc/hosts" % error.strerror)
+    return None
+
+
+def sandbox_refused():
+    """Whether Chromium, run as here, refuses to start for want of a sandbox:
+    as an ordinary user it runs in one, which needs user namespaces or its
+    setuid helper. Chromium's own words say so; chromedriver's do not."""
+    profile = tempfile.mkdtemp(prefix="page-browser-")
+    try:
+        run = subprocess.run([shutil.which("chromium")] + chromium_arguments(profile) +
+                             ["--dump-dom", "about:blank"], capture_output=True, text=True,
+                             timeout=60, check=False)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    finally:
+        forget(profile)
+    return "No usable sandbox" in run.stderr
 
 
 def viewport(driver, width, height, scale=1, mobile=False, scheme="light"):
@@ -474,9 +530,18 @@ def main(arguments):
     if arguments[:1] == ["--screenshots"]:
         shots, arguments = arguments[1], arguments[2:]
     main_run, call_run = Run(*arguments[0:2]), Run(*arguments[2:4])
+    why = unreachable()
+    if why:
+        print("the browser cannot start: %s" % why)
+        return 2
     try:
         driver, profile = start()
     except Exception as error:  # the browser's own reason, in a line
+        if os.geteuid() != 0 and sandbox_refused():
+            print("Chromium's sandbox cannot run for this user: it needs user namespaces, which "
+                  "this system does not give it, or its setuid helper, Debian's package "
+                  "chromium-sandbox")
+            return 3
         print("the browser did not start: %s" % str(error).strip().split("\n")[0])
         return 2
     try:

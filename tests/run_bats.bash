@@ -15,6 +15,13 @@
 # the tests have run, and the status it exits with in Testing/status/, so
 # that CI can tell that each file ran and how it ended whatever ctest's own
 # status.
+#
+# A file that refused to run, as tests/test_helper.bash's refuse_to_run
+# makes it, said why in a line "Bail out! REASON": its report is that reason
+# alone, as a comment, without bats' account of the setup that failed, which
+# would only bury it. The runner's own lines are comments too, so that CTest,
+# which reads each report itself (CMakeLists.txt), fails such a file by its
+# status alone and shows nothing before the reason.
 set -uo pipefail
 
 status_dir=${POINTERS_BINARY_DIR:?}/Testing/status
@@ -29,12 +36,19 @@ finish() {
 }
 
 if ! command -v "$1" >/dev/null; then
-  echo "run_bats: bats is not installed, and every test needs it; on Debian and Ubuntu it is the package bats" >&2
+  echo "# run_bats: bats is not installed, and every test needs it; on Debian and Ubuntu it is the package bats"
   finish 1
 fi
 
-report=$("$1" --tap "$2")
+# What bats writes to standard error goes into the report, in its place,
+# not ahead of the plan.
+report=$("$1" --tap "$2" 2>&1)
 status=$?
+refused=$(sed -n 's/^Bail out! //p' <<<"$report")
+if [[ -n $refused ]]; then
+  printf '# %s\n' "${refused%%$'\n'*}"
+  finish 1
+fi
 printf '%s\n' "$report"
 
 grep '^ok [0-9]* .* # skip' <<<"$report" >"$skipped_dir/$name"

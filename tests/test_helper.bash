@@ -28,9 +28,10 @@
 
 # Ends the file before any of its cases run, saying why in the one line $1,
 # which bats shows first in the file's report: what is written to descriptor
-# 3 goes straight into it, where a line that starts with "# " is a comment.
+# 3 goes straight into it, where TAP's "Bail out! " marks why a run stopped.
+# tests/run_bats.bash reports that line alone.
 refuse_to_run() {
-  { printf '# %s\n' "$1" >&3; } 2>/dev/null || printf '%s\n' "$1" >&2
+  { printf 'Bail out! %s\n' "$1" >&3; } 2>/dev/null || printf '%s\n' "$1" >&2
   exit 1
 }
 
@@ -181,6 +182,24 @@ copy_checkout() {
   for entry in "$POINTERS_SOURCE_DIR"/* "$POINTERS_SOURCE_DIR"/.[!.]*; do
     [[ ! -e $entry || ${entry##*/} == build* || ${entry##*/} == .git ]] || cp -R "$entry" "$1/"
   done
+}
+
+# What ctest said of each test in its report on standard input, one line
+# each: the test's name and its verdict, "Passed", "Failed", "Skipped" or
+# "Not Run".
+ctest_verdicts() {
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+[* ]+([A-Z][a-z]+( [A-Z][a-z]+)?).*$/\1 \2/p'
+}
+
+# The report of the test $2, as ctest logged it in its last run in the build
+# directory $1: what the test printed, line by line. Fails if it logged none.
+logged_report() {
+  awk -v test="$2" '
+    /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, ": ") + 2); next }
+    name == test && $0 == "Output:" { getline; reading = found = 1; next }
+    reading && /<end of output>$/ { sub(/<end of output>$/, ""); if ($0 != "") print; reading = 0; next }
+    reading { print }
+    END { exit !found }' "$1/Testing/Temporary/LastTest.log"
 }
 
 # Fails, showing both, unless the transcript in the file $2 matches the one
