@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ElementTree
 
 from memview import files, svg, table
 
-from .support import by_name, records_of, stop
+from .support import EVERY_BYTE, by_name, raw, records_of, stop, with_every_byte
 
 SVG = "{http://www.w3.org/2000/svg}"
 FIXTURES = ["pointers", "frames", "branch", "heap", "structs", "arrays", "big"]
@@ -158,6 +158,25 @@ class Tables(unittest.TestCase):
         self.assertIn("{tag = ?, x = 4, y = 2.5}; partly set", structs)
         frames = table.table(stop(records_of("frames"), "after line 20: int k = add_one(i);"))
         self.assertIn("  add_one returned 21", frames)
+
+    def test_no_byte_of_the_run_reaches_the_terminal_raw_and_what_it_wrote_is_a_literal(self):
+        record = with_every_byte(stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;"))
+        text = table.table(record)
+        self.assertEqual(raw(text), [])
+        # Quoted as C++ writes a literal: the backslash and the quote escaped,
+        # every other byte that is not printable text as its escape.
+        named = {0: "\\0", 7: "\\a", 8: "\\b", 9: "\\t", 10: "\\n", 11: "\\v", 12: "\\f",
+                 13: "\\r", 0x22: '\\"', 0x5c: "\\\\"}
+        literal = "".join(named.get(byte, chr(byte) if 0x20 <= byte < 0x7f else "\\x%02x" % byte)
+                          for byte in range(256))
+        literal += "\\xc2\\x85\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae\\xef\\xbf\\xbe\\xef\\xbf\\xbf" \
+            "\\xf4\\x8f\\xbf\\xbf"
+        lines = text.split("\n")
+        self.assertEqual(lines[-1], '  the program wrote "%s"' % literal)
+        # The columns line up, the escapes in a name counted as shown.
+        sizes = [re.search(r"  (8|4)  ", line).start() for line in lines
+                 if line.startswith(("  0x", "* 0x"))]
+        self.assertEqual(len(set(sizes)), 1, lines)
 
 
 if __name__ == "__main__":
