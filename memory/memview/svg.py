@@ -12,10 +12,10 @@ row, with a pointer's bytes read back into the address it holds. Each
 picture has the legend of every mark it uses, and nothing else."""
 
 import html
-import json
 import re
 
 from . import model
+from . import text as texts
 
 CARD_MIN_WIDTH = 640
 MARGIN = 20
@@ -36,6 +36,7 @@ HEAD = 10                  # an arrowhead's length and width, whatever the line'
 SHARED_LANE = 3
 LONGEST_VALUE = 28         # characters of a value shown in a box
 LONGEST_LABEL = 34         # characters of a declaration
+LONGEST_WROTE = 200        # characters of what a statement wrote, in the description
 
 STYLE = """
     text { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; fill: #1f2328; }
@@ -69,6 +70,7 @@ STYLE = """
     .reached { fill: none; stroke: #1a7f37; stroke-width: 3; }
     .dot { fill: #9a3412; }
     .stub { stroke: #9a3412; stroke-width: 2; }
+    .byte { fill: #a0306f; text-decoration: underline; }
 """
 
 LEGEND = {
@@ -95,20 +97,36 @@ LEGEND = {
     "followed": ("followed", "green: the pointer the statement went through, and what it "
                              "reached"),
     "unused": ("unused", "faint box: bytes no object uses"),
+    "byte": ("byte", "pink, underlined: a byte each, as C++ writes it in a literal: \\n is "
+                     "0a, the end of a line; \\0 is 00; \\x1b is 1b"),
 }
 
 
 def escape(text):
-    return html.escape(str(text), quote=True)
+    """Text as the content of a text element, each byte that is not
+    printable text an escape in a tspan of its own."""
+    return texts.markup(text, tag="tspan")
+
+
+def literal(text):
+    """Text that writes bytes as C++ escapes already, a value or what a
+    statement wrote in quotes, as escape() gives it: every escape of a byte
+    in a tspan of its own, so that each reads as one byte."""
+    return texts.markup_escaped(text, tag="tspan")
 
 
 def clip(text, most):
-    text = str(text)
-    return text if len(text) <= most else text[:most - 1] + "…"
+    return texts.clip(text, most)
 
 
 def text_width(text, small=False):
-    return len(str(text)) * (SMALL_CHAR if small else CHAR)
+    return texts.width(text) * (SMALL_CHAR if small else CHAR)
+
+
+def uses_escapes(out):
+    """Whether the lines of a picture draw an escape, for the legend."""
+    mark = '<tspan class="%s">' % texts.MARK
+    return any(mark in line for line in out)
 
 
 # What the pictures say in words: their description and alt text.
@@ -128,7 +146,14 @@ def describe(record):
         text += " %s returned%s." % (returned["function"], " " + returned["value"]
                                      if returned.get("value") is not None else "")
     if record.get("wrote"):
-        text += " The statement wrote %s." % json.dumps(record["wrote"], ensure_ascii=False)
+        wrote = texts.quoted(record["wrote"])
+        if len(wrote) > LONGEST_WROTE:
+            # Not all of it: the page shows it whole once, under the picture.
+            head = texts.clip(record["wrote"], LONGEST_WROTE)
+            wrote = "%d bytes, which begin %s" % (
+                len(texts.encoded(record["wrote"])),
+                texts.quoted(head[:-1] if head != record["wrote"] else head))
+        text += " The statement wrote %s." % wrote
     return text
 
 
@@ -176,8 +201,7 @@ def describe_part(obj, part):
 
 def encoded(record):
     """The record as a picture carries it."""
-    return html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False),
-                       quote=False)
+    return html.escape(texts.json_text(record, sort_keys=True, indent=1), quote=False)
 
 
 def header(width, height, record, view, text=None):
@@ -186,8 +210,8 @@ def header(width, height, record, view, text=None):
            'role="img" aria-labelledby="title description">' % (width, height, width, height),
            "  <!-- SPDX-FileCopyrightText: 2026 The pointers authors -->",
            "  <!-- SPDX-License-Identifier: CC0-1.0 -->",
-           '  <title id="title">%s</title>' % escape(title),
-           '  <desc id="description">%s</desc>' % escape(describe(record)),
+           '  <title id="title">%s</title>' % texts.attribute(title),
+           '  <desc id="description">%s</desc>' % texts.attribute(describe(record)),
            "  <!-- What the picture shows, as the view recorded it. -->",
            '  <metadata id="record" data-view="%s">\n%s\n  </metadata>'
            % (view, text if text is not None else encoded(record)),
@@ -226,7 +250,7 @@ def title_lines(record):
         lines.append("%s returned%s" % (returned["function"], " " + returned["value"]
                                         if returned.get("value") is not None else ""))
     if record.get("wrote"):
-        lines.append("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False))
+        lines.append("the statement wrote " + texts.quoted(record["wrote"]))
     lines.extend(record.get("notes", []))
     return lines
 
@@ -285,6 +309,8 @@ def sample(css, x, y, out):
                    % (x, y, x + 5, y + 3))
     elif css in ("dangling", "followed", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
+    elif css == "byte":
+        out.append('  <text x="%d" y="%d" class="code small byte">\\x1b</text>' % (x, y + 10))
     elif css == "leaked":
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object leaked"/>'
                    % (x, y))
@@ -446,22 +472,32 @@ def values(record, text=None):
         y += 6 + BAND_GAP
     arrows, lane_end = route_arrows(record, slots, right + 18)
     width = max(CARD_MIN_WIDTH, int(lane_end + MARGIN))
-    legend_top = y + 16
+
+    body = []
+    title(record, body, width)
+    for k, line in enumerate(lines):
+        body.append('  <text x="%d" y="%d" class="note">%s</text>'
+                    % (MARGIN, 56 + 18 * k, literal(clip(line, int((width - 2 * MARGIN) / 6.9)))))
+    for region, top, bottom in bands:
+        body.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
+                    % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
+        body.append('  <text x="%d" y="%d" class="band-label">%s</text>'
+                    % (MARGIN, top + 18, escape(clip(region["label"], 80))))
+    body.extend(out_rows)
+    body.extend(arrows)
+    return card(record, "values", text, width, y + 16, marks, body)
+
+
+def card(record, view, text, width, legend_top, marks, body):
+    """The picture: its header, what body draws, and the legend of the marks
+    it uses, and of an escape where it draws one, at legend_top."""
+    marks = set(marks)
+    if uses_escapes(body) or texts.has_escapes(record["compiler"]):
+        marks.add("byte")
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, []) + 10)
-
-    out = header(width, height, record, "values", text)
-    title(record, out, width)
-    for k, line in enumerate(lines):
-        out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, 56 + 18 * k, escape(clip(line, int((width - 2 * MARGIN) / 6.9)))))
-    for region, top, bottom in bands:
-        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
-                   % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
-        out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
-                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
-    out.extend(out_rows)
-    out.extend(arrows)
+    out = header(width, height, record, view, text)
+    out.extend(body)
     end_y = legend(marks, legend_top, width, out)
     footer(record, end_y + 4, out)
     out.append("</svg>")
@@ -475,10 +511,10 @@ def lay_out_object(obj, value_x, y, slots, out):
     words = row_marks(obj)
     box_y = y + 8
     out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
-               % (value_x - 12, box_y + 19, escape(label)))
+               % (value_x - 12, box_y + 19, literal(label)))
     if words:
         out.append('  <text x="%d" y="%d" text-anchor="end" class="mark">%s</text>'
-                   % (value_x - 12, box_y + 35, escape(clip(words, 44))))
+                   % (value_x - 12, box_y + 35, literal(clip(words, 44))))
     parts = obj["parts"]
     if obj.get("unreadable") or not parts:
         text = "freed" if obj["state"] == "freed" else "%d bytes of no type known" % \
@@ -536,7 +572,7 @@ def draw_box(obj, part, x, y, width, out, whole):
                    % (x + width / 2 - mark / 2, y + 5, mark))
     if text:
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
-                   % (x + width / 2, y + 19, " faint" if faint else "", escape(shown)))
+                   % (x + width / 2, y + 19, " faint" if faint else "", literal(shown)))
     target = part.get("target")
     if part["kind"] in ("pointer", "library") and state == "set" and target is not None and \
             target["kind"] == "object" and not text:
@@ -733,32 +769,26 @@ def bytes_view(record, text=None):
     if explained is not None:
         for line in pointer_bytes_lines(explained):
             explain.extend(wrap(line, int((width - 2 * MARGIN) / 6.9)))
-    legend_top = y + 10 + 18 * len(explain)
-    end_y = legend(marks, legend_top + 10, width, [])
-    height = int(footer(record, end_y + 4, []) + 10)
-    out = header(width, height, record, "bytes", text)
-    title(record, out, width)
-    out.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; a '
-               'row holds 8, +0 to +7 from the address at its left</text>' % MARGIN)
+    body = []
+    title(record, body, width)
+    body.append('  <text x="%d" y="54" class="note">each cell is one byte, in hexadecimal; a '
+                'row holds 8, +0 to +7 from the address at its left</text>' % MARGIN)
     for k, line in enumerate(lines):
-        out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, 72 + 18 * k, escape(clip(line, 100))))
+        body.append('  <text x="%d" y="%d" class="note">%s</text>'
+                    % (MARGIN, 72 + 18 * k, literal(clip(line, 100))))
     for region, top, bottom in bands:
-        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
-                   % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
-        out.append('  <text x="%d" y="%d" class="band-label">%s</text>'
-                   % (MARGIN, top + 18, escape(clip(region["label"], 80))))
+        body.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="8" class="band"/>'
+                    % (MARGIN - 8, top, width - 2 * MARGIN + 16, bottom - top))
+        body.append('  <text x="%d" y="%d" class="band-label">%s</text>'
+                    % (MARGIN, top + 18, escape(clip(region["label"], 80))))
         for cell in range(8):
-            out.append('  <text x="%d" y="%d" text-anchor="middle" class="code small">+%d</text>'
-                       % (GRID_X + cell * BYTE + BYTE // 2, top + 34, cell))
-    out.extend(out_rows)
+            body.append('  <text x="%d" y="%d" text-anchor="middle" class="code small">+%d</text>'
+                        % (GRID_X + cell * BYTE + BYTE // 2, top + 34, cell))
+    body.extend(out_rows)
     for k, line in enumerate(explain):
-        out.append('  <text x="%d" y="%d" class="note">%s</text>'
-                   % (MARGIN, y + 10 + 18 * k, escape(line)))
-    end_y = legend(marks, legend_top + 10, width, out)
-    footer(record, end_y + 4, out)
-    out.append("</svg>")
-    return "\n".join(out) + "\n"
+        body.append('  <text x="%d" y="%d" class="note">%s</text>'
+                    % (MARGIN, y + 10 + 18 * k, escape(line)))
+    return card(record, "bytes", text, width, y + 20 + 18 * len(explain), marks, body)
 
 
 def pointer_to_explain(record):
@@ -859,10 +889,10 @@ def draw_byte_row(row, y, out):
         if first == start or (first == address and start < address and labels == 0):
             label = model_label_for_bytes(obj)
             out.append('  <text x="%d" y="%d" class="code declaration">%s</text>'
-                       % (BYTES_LABEL_X, y + 18 + 40 * labels, escape(clip(label, 40))))
+                       % (BYTES_LABEL_X, y + 18 + 40 * labels, literal(clip(label, 40))))
             out.append('  <text x="%d" y="%d" class="small">%s</text>'
                        % (BYTES_LABEL_X, y + 34 + 40 * labels,
-                          escape(clip(bytes_value(obj), 52))))
+                          literal(clip(bytes_value(obj), 52))))
             labels += 1
     cell = 0
     while cell < 8:
