@@ -350,7 +350,9 @@ def stop_item(number, count, record, pair, source_name, source_lines):
         '<p id="printed-%d"><span class="stepping-only">What has come out of the program so '
         'far:</span><span class="plain">What came out of the program at this stop:</span></p>'
         % number,
-        # Read out with the stop, not as the script gathers it.
+        # No live region, as an output element is by default: the script
+        # moves the parts into it at every step, which a screen reader would
+        # read out whole each time.
         '<output aria-labelledby="printed-%d" aria-live="off">%s</output>'
         % (number, '<span class="wrote">%s</span>' % escape(wrote, keep="\n\t") if wrote else ""),
         "</li>"] if part)
