@@ -8,8 +8,9 @@
 # in memory/tests/programs/, one for each shape of memory a learner meets
 # next. Each picture in doc/memory/ and the page beside them are what a run
 # shows; each program's run says what its shape needs, with no traceback;
-# memcheck agrees with every mark; and a build the view cannot read is
-# refused in a line.
+# every byte value a run holds is itself or its escape wherever the view
+# writes it; memcheck agrees with every mark; and a build the view cannot
+# read is refused in a line.
 
 load test_helper
 
@@ -347,6 +348,41 @@ EOF
     printf '%s\n' "$printed"
     return 1
   fi
+}
+
+@test "every byte of a string, a literal, a source line, a name and the output is itself or its escape, never raw, on a terminal, in a file, in each picture and the page" {
+  [[ -e /usr/bin/python3 ]] || skip "/usr/bin/python3 is not installed (Debian's package python3)"
+  # tests/memory_escapes.py writes the program and reads what the view made
+  # of it: the table as the terminal or the file got it, every picture as
+  # XML, the page as HTML.
+  local checker=$BATS_TEST_DIRNAME/memory_escapes.py view=$POINTERS_SOURCE_DIR/memory/view.py
+  /usr/bin/python3 "$checker" program "$BATS_TEST_TMPDIR/bytes.cpp"
+  local compiler runs=() pids=() run
+  for compiler in g++ clang++; do
+    "$compiler" -std=c++17 -O0 -g -w -o "$BATS_TEST_TMPDIR/bytes.$compiler" "$BATS_TEST_TMPDIR/bytes.cpp"
+    run=$BATS_TEST_TMPDIR/$compiler-file
+    gdb -q -batch -ex "set \$memory_dir = \"$run\"" -x "$view" "$BATS_TEST_TMPDIR/bytes.$compiler" \
+      >"$run.table" 2>&1 </dev/null &
+    runs+=("$run") pids+=($!)
+    run=$BATS_TEST_TMPDIR/$compiler-terminal
+    /usr/bin/python3 "$checker" on-terminal "$run.table" gdb -q -batch -ex "set \$memory_dir = \"$run\"" \
+      -x "$view" "$BATS_TEST_TMPDIR/bytes.$compiler" </dev/null &
+    runs+=("$run") pids+=($!)
+  done
+  local k failed=0
+  for k in "${!runs[@]}"; do
+    run=${runs[k]}
+    if ! wait "${pids[k]}"; then
+      printf -- '--- %s: the view failed:\n' "${run##*/}"
+      tail -n 5 "$run.table"
+      failed=1
+    elif ! /usr/bin/python3 "$checker" check "$run.table" "$run" >"$run.check"; then
+      printf -- '--- %s:\n' "${run##*/}"
+      head -n 20 "$run.check"
+      failed=1
+    fi
+  done
+  ((failed == 0))
 }
 
 @test "the stop limit and the step time can be set" {

@@ -4,8 +4,8 @@
 
 # The parts of the memory view that need no gdb, each module's own tests in
 # memory/tests/, run under plain python3 as any Python runs them: what a
-# record holds, what a pointer points at, the pictures, the table, the
-# page and the comparison.
+# record holds, what a pointer points at, how a text of the run is written,
+# the pictures, the table, the page and the comparison.
 
 load test_helper
 
@@ -20,6 +20,10 @@ unit_tests() {
 
 @test "records: values, statements, what a pointer points at, and the stops of captured runs" {
   unit_tests test_model
+}
+
+@test "text: every byte of a run written the same way, and safe, for the terminal, the pictures and the page" {
+  unit_tests test_text
 }
 
 @test "pictures and tables: what each view and each table line shows of a record" {

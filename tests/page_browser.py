@@ -111,6 +111,7 @@ return {
   picture: img && visible(img) ? img.getAttribute("src") : null,
   alt: img && img.alt,
   output: stop && stop.querySelector("output").textContent,
+  said: stop && stop.querySelector("[id^='printed-']").innerText,
   hash: location.hash
 };
 """
@@ -221,6 +222,7 @@ def shows(driver, run, k, group, how):
         "current": [[str(record["line"]), run.lines[record["line"] - 1]]],
         "picture": run.values[k - 1],
         "output": run.printed[k - 1],
+        "said": "What has come out of the program so far:",
         "hash": "#stop-%d" % k,
     }
     # The words beside the marked line say whether it has run.
@@ -337,7 +339,9 @@ def plain_page(driver, run):
                   var img = li.querySelector("img"), links = li.querySelectorAll("a");
                   return [li.querySelector(".title").innerText, name(img.src),
                     visible(img) && img.complete && img.naturalWidth > 0,
-                    Array.prototype.map.call(links, function (a) { return name(a.href); })];
+                    Array.prototype.map.call(links, function (a) { return name(a.href); }),
+                    li.querySelector("[id^='printed-']").innerText,
+                    li.querySelector("output").textContent];
                 })
             };""")
         check("plain", "the page's script did not run", seen["stepping"] == "",
@@ -352,6 +356,11 @@ def plain_page(driver, run):
               [True] * len(run.bytes), repr([stop[3] for stop in stops]))
         check("plain", "the buttons are not there to press", not seen["controls"],
               "they are shown")
+        # The output is in the page once: each stop shows what came out at it.
+        check("plain", "each stop shows what came out of the program at that stop",
+              [stop[4:] for stop in stops] ==
+              [["What came out of the program at this stop:", record.get("wrote") or ""]
+               for record in run.records], repr([stop[4:] for stop in stops]))
     finally:
         driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 

@@ -14,6 +14,7 @@ rows they span, the shortest nearest the boxes, so that an arrow crosses
 another only where their spans overlap and neither holds the other."""
 
 from .geometry import BOX_HEIGHT, CHANNEL, HEAD, LANE_GAP, RING, ROW, SHARED_LANE
+from . import text as texts
 from .looks import draws_arrows
 
 
@@ -188,6 +189,5 @@ def draw(arrows, lanes, channel, ringed):
 def escape_id(pair):
     """An object id and a path, as an attribute's value: which box an arrow
     starts or ends at, for a reader of the picture's source."""
-    import html
     object_id, path = pair
-    return html.escape("%s|%s" % (object_id, path or ""), quote=True)
+    return texts.attribute("%s|%s" % (object_id, path or ""))

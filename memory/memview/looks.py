@@ -74,13 +74,15 @@ MARKS = {
                                    "nothing of the run"),
     "unused": Look("unused", "faint box: bytes no object uses"),
     "padding": Look("padding", "faint bytes inside an object: padding, which no member uses"),
+    "byte": Look("byte", "pink, underlined: a byte each, as C++ writes it in a literal: \\n "
+                         "is 0a, the end of a line; \\0 is 00; \\x1b is 1b"),
 }
 
 # The order the legend says them in.
 LEGEND_ORDER = ["set", "pointer", "arrow", "null", STATE_NOT_SET, STATE_PARTLY,
                 STATE_UNDECLARED, STATE_UNKNOWN, "read", "written", "changed", "changed bytes",
                 "undefined", STATE_GONE, STATE_FREED, "dangling", "outside", STATE_LEAKED,
-                STATE_SPARE, "padding", "unused"]
+                STATE_SPARE, "padding", "unused", "byte"]
 
 
 def look(name):

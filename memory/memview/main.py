@@ -14,6 +14,7 @@ import gdb
 from . import Refused
 from . import compare as comparing
 from . import files, model, names, page, svg, table
+from . import text as texts
 
 STOP_LIMIT = 500
 STEP_SECONDS = 3
@@ -39,8 +40,10 @@ def positive(name, default):
 
 
 def say(text):
+    """Writes a line, or lines, to the terminal, with no byte of the run's
+    raw in them."""
     gdb.flush()
-    sys.stdout.write(text + "\n")
+    sys.stdout.write(texts.plain(text, keep="\n") + "\n")
     sys.stdout.flush()
 
 
@@ -102,9 +105,9 @@ def run_view():
     else:
         say("")
         if rest:
-            say("After the last stop, the program wrote %s" % json.dumps(rest, ensure_ascii=False))
+            say("After the last stop, the program wrote %s" % texts.quoted(rest))
         if errors:
-            say("On standard error, it wrote %s" % json.dumps(errors, ensure_ascii=False))
+            say("On standard error, it wrote %s" % texts.quoted(errors))
         text = model.ended_text(ended)
         say(text[0].upper() + text[1:] + ".")
         files.write_page(directory, builder.records, os.path.basename(program.source),
@@ -124,14 +127,14 @@ def main():
         status = 0 if run_view() else 1
     except Refused as refused:
         sys.stdout.flush()
-        sys.stderr.write("memory view: %s\n" % refused)
+        sys.stderr.write("memory view: %s\n" % texts.plain(refused))
     except KeyboardInterrupt:
         sys.stderr.write("memory view: interrupted\n")
     except Exception as error:  # a fault of the view's own, said in one line
         if setting("debug"):
             traceback.print_exc()
         sys.stderr.write("memory view: failed: %s: %s (set $debug = 1 to see where)\n"
-                         % (type(error).__name__, error))
+                         % (type(error).__name__, texts.plain(error)))
     sys.stderr.flush()
     try:
         gdb.execute("kill inferiors %s" % " ".join(str(inferior.num) for inferior in

@@ -5,35 +5,42 @@
 
 One file, opened from disk, that fetches nothing but the pictures beside it.
 Without JavaScript it is the source and then a list of the stops, each with
-its title, its picture and what had come out of the program by then. Its script
-turns that list into a stepper: one stop at a time, with the line of the
-stop marked in the source (aria-current="step"), buttons and keys to move,
-the stop's number in the address (#stop-6), and a switch to the bytes
-picture.
+its title, its picture and what came out of the program at that stop. Its
+script turns that list into a stepper: one stop at a time, with the line of
+the stop marked in the source (aria-current="step"), what had come out of
+the program by then, buttons and keys to move, the stop's number in the
+address (#stop-6), and a switch to the bytes picture.
+
+The page holds what the program wrote once: each stop's part in that stop,
+which the script gathers into the stop it shows, so that the page grows
+with the output and not with the output times the stops.
 
 The page is drawn from the records, the pictures' names and the source
-alone, and carries them as JSON, so that data_in() reads back exactly what
-page() drew it from and a page can be checked against its pictures."""
+alone, and carries them as JSON, but for what each stop wrote, which is its
+output's text; data_in() reads back exactly what page() drew it from, so
+that a page can be checked against its pictures."""
 
 import base64
 import hashlib
-import html
 import json
 import os
 import re
 
 from . import svg
+from . import text as texts
 
 DATA = re.compile(r'<script type="application/json" id="run">(.*?)</script>', re.S)
+OUTPUT = re.compile(r'<output aria-labelledby="printed-(\d+)" aria-live="off">'
+                    r'(?:<span class="wrote">(.*?)</span>)?</output>', re.S)
 
 STYLE = """
 :root { color-scheme: light dark; --text: #1f2328; --faint: #59636e; --back: #ffffff;
   --pane: #f6f8fa; --rule: #d0d7de; --mark: #ece4ff; --mark-edge: #6639ba;
-  --caller: #ddf4ff; --focus: #0550ae; }
+  --caller: #ddf4ff; --focus: #0550ae; --byte: #a0306f; }
 @media (prefers-color-scheme: dark) {
   :root { --text: #e6edf3; --faint: #9aa5b1; --back: #0d1117; --pane: #161b22;
     --rule: #3d444d; --mark: #2e1f5e; --mark-edge: #a371f7; --caller: #0c2d4a;
-    --focus: #79c0ff; } }
+    --focus: #79c0ff; --byte: #ff9bce; } }
 * { box-sizing: border-box; }
 [hidden] { display: none !important; }
 body { margin: 0 auto; padding: 0 12px 24px; max-width: 1400px; color: var(--text);
@@ -63,16 +70,20 @@ a { color: var(--focus); }
 #stops > li { margin: 16px 0; padding: 12px; border: 1px solid var(--rule);
   border-radius: 6px; }
 .count { color: var(--faint); margin: 0 0 2px; }
-.title { font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace; }
+.title { font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace;
+  overflow-wrap: anywhere; }
 figure { margin: 0 0 8px; }
 .scroll { overflow-x: auto; }
 .scroll img { display: block; max-width: none; }
 figcaption { font-size: 0.9rem; }
 output { display: block; min-height: 1.6em; margin: 2px 0 0; padding: 4px 8px;
-  white-space: pre-wrap; background: var(--pane); border: 1px solid var(--rule);
-  border-radius: 4px; }
+  white-space: pre-wrap; overflow-wrap: anywhere; background: var(--pane);
+  border: 1px solid var(--rule); border-radius: 4px; }
 output:empty::before { content: "nothing yet"; color: var(--faint); font-style: italic;
   font-family: "DejaVu Sans", Verdana, Arial, sans-serif; }
+html:not(.stepping) output:empty::before { content: "nothing"; }
+.byte { color: var(--byte); border: 1px solid; border-radius: 3px; padding: 0 1px;
+  font-weight: normal; }
 #controls { display: flex; flex-wrap: wrap; gap: 6px 10px; align-items: center;
   padding: 8px 0; background: var(--back); }
 #controls button { font: inherit; padding: 6px 12px; min-width: 44px; min-height: 40px;
@@ -128,6 +139,18 @@ SCRIPT = """
   // to: the stops keep their ids for the page without the script.
   for (var k = 0; k < stops.length; k++) stops[k].removeAttribute("id");
   var started = location.hash;
+  // What the program wrote is in the page once, each stop's part in that
+  // stop; the stop shown gathers the parts of the stops up to it.
+  var outputs = [], parts = [];
+  for (var k = 0; k < stops.length; k++) {
+    outputs[k] = stops[k].querySelector("output");
+    parts[k] = outputs[k].querySelector(".wrote");
+  }
+  function gather() {
+    for (var k = 0; k < stops.length; k++) {
+      if (parts[k]) (k <= at ? outputs[at] : outputs[k]).appendChild(parts[k]);
+    }
+  }
 
   function marked(selector, fn) {
     var found = document.querySelectorAll(selector);
@@ -189,6 +212,7 @@ SCRIPT = """
     at = k;
     var stop = stops[at];
     stop.classList.add("current");
+    gather();
     picture(stop);
     if (part) {
       stop.querySelector("." + part).focus();
@@ -259,8 +283,20 @@ POLICY = ("default-src 'none'; img-src 'self'; style-src %s; script-src %s"
           % (digest(STYLE), digest(SCRIPT)))
 
 
-def escape(text):
-    return html.escape(str(text), quote=True)
+def escape(text, keep=""):
+    """Text as an element's content, each byte that is not printable text
+    an escape in a span of its own, but for the characters in keep."""
+    return texts.markup(text, keep)
+
+
+def attribute(text):
+    return texts.attribute(text)
+
+
+def source_line(text):
+    """A line of the source as the page shows it: the carriage return of a
+    line that ends with one is the end of the line, as an editor shows it."""
+    return escape(text[:-1] if text.endswith("\r") else text, keep="\t")
 
 
 def in_source(record, source_name, source_lines):
@@ -283,16 +319,17 @@ def callers(record, line):
     return found
 
 
-def stop_item(number, count, record, pair, printed, source_name, source_lines):
+def stop_item(number, count, record, pair, source_name, source_lines):
     values_name, bytes_name = pair
     line = in_source(record, source_name, source_lines)
-    attributes = ' id="stop-%d" data-where="%s"' % (number, escape(record.get("where", "")))
+    attributes = ' id="stop-%d" data-where="%s"' % (number, attribute(record.get("where", "")))
     if line is not None:
         attributes += ' data-line="%d"' % line
         called = [n for n in callers(record, line) if n <= len(source_lines)]
         if called:
             attributes += ' data-callers="%s"' % " ".join(str(n) for n in called)
     said = svg.describe(record)
+    wrote = record.get("wrote") or ""
     elsewhere = ""
     if line is None and record.get("file") and isinstance(record.get("line"), int):
         elsewhere = '<p class="faint">This stop is at line %d of %s, which is not shown here.</p>' \
@@ -304,29 +341,47 @@ def stop_item(number, count, record, pair, printed, source_name, source_lines):
         elsewhere,
         "<figure>",
         '<div class="scroll"><img src="%s" data-bytes="%s" alt="%s" loading="lazy"></div>'
-        % (escape(values_name), escape(bytes_name), escape(said)),
+        % (attribute(values_name), attribute(bytes_name), attribute(said)),
         '<figcaption><span class="sideways">Wider than the screen: scroll it sideways. </span>'
         '<a class="alone" href="%s">this picture on its own</a>'
         '<span class="plain"> \u00b7 <a href="%s">the same stop as bytes</a></span>'
-        "</figcaption>" % (escape(values_name), escape(bytes_name)),
+        "</figcaption>" % (attribute(values_name), attribute(bytes_name)),
         "</figure>",
-        '<p id="printed-%d">What has come out of the program so far:</p>' % number,
-        '<output aria-labelledby="printed-%d">%s</output>' % (number, escape(printed)),
+        '<p id="printed-%d"><span class="stepping-only">What has come out of the program so '
+        'far:</span><span class="plain">What came out of the program at this stop:</span></p>'
+        % number,
+        # No live region, as an output element is by default: the script
+        # moves the parts into it at every step, which a screen reader would
+        # read out whole each time.
+        '<output aria-labelledby="printed-%d" aria-live="off">%s</output>'
+        % (number, '<span class="wrote">%s</span>' % escape(wrote, keep="\n\t") if wrote else ""),
         "</li>"] if part)
+
+
+def in_output(record):
+    """Whether the page holds what the stop wrote as its output's text
+    alone, which gives it back exactly."""
+    wrote = record.get("wrote")
+    return isinstance(wrote, str) and texts.unmarked(escape(wrote, keep="\n\t")) == wrote
 
 
 def page(records, pictures, source_name, source_lines):
     count = len(records)
     compilers = sorted({record.get("compiler") for record in records if record.get("compiler")})
-    printed = ""
     items = []
+    kept = []
+    printed = []
     for number, (record, pair) in enumerate(zip(records, pictures), 1):
-        printed += record.get("wrote") or ""
-        items.append(stop_item(number, count, record, pair, printed, source_name, source_lines))
+        items.append(stop_item(number, count, record, pair, source_name, source_lines))
+        if in_output(record):
+            printed.append(number)
+            record = {key: value for key, value in record.items() if key != "wrote"}
+        kept.append(record)
     lines = "".join('<span class="line" id="line-%d" data-n="%d">%s</span>'
-                    % (n, n, escape(text)) for n, text in enumerate(source_lines, 1))
-    data = json.dumps({"records": records, "pictures": pictures, "source": source_name,
-                       "lines": source_lines}, ensure_ascii=False, separators=(",", ":"))
+                    % (n, n, source_line(text)) for n, text in enumerate(source_lines, 1))
+    # "printed": the stops whose record's "wrote" is their output's text.
+    data = texts.json_text({"records": kept, "pictures": pictures, "source": source_name,
+                            "lines": source_lines, "printed": printed}, separators=(",", ":"))
     # No "<" inside the script element, so that no text of the run can end it.
     data = data.replace("<", "\\u003c")
     built = ", built by %s for debugging" % " and ".join(compilers) if compilers else ""
@@ -341,7 +396,7 @@ def page(records, pictures, source_name, source_lines):
         '<meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
         '<meta http-equiv="Content-Security-Policy" content="%s">' % POLICY,
-        "<title>%s: memory, stop by stop</title>" % escape(source_name),
+        "<title>%s: memory, stop by stop</title>" % attribute(source_name),
         "<style>%s</style>" % STYLE,
         "</head>",
         "<body>",
@@ -390,7 +445,12 @@ def data_in(text):
         return None
     try:
         data = json.loads(match.group(1))
-        return data["records"], [tuple(pair) for pair in data["pictures"]], data["source"], \
+        records = data["records"]
+        outputs = {int(number): texts.unmarked(wrote or "")
+                   for number, wrote in OUTPUT.findall(text)}
+        for number in data.get("printed", []):
+            records[number - 1] = dict(records[number - 1], wrote=outputs[number])
+        return records, [tuple(pair) for pair in data["pictures"]], data["source"], \
             data["lines"]
-    except (ValueError, KeyError, TypeError):
+    except (ValueError, KeyError, TypeError, IndexError):
         return None

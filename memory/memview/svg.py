@@ -18,18 +18,18 @@ object and part (data-object), its state and what the statement did to it
 points at (data-from, data-to)."""
 
 import html
-import json
 import re
 
 from . import arrows as routes
 from . import model
-from .geometry import (BAND_GAP, BAND_HEADER, BAND_LABEL_Y, BOX_HEIGHT, BOX_TEXT_Y, BYTE,
+from . import text as texts
+from .geometry import (CODE_CHAR, BAND_GAP, BAND_HEADER, BAND_LABEL_Y, BOX_HEIGHT, BOX_TEXT_Y, BYTE,
                        BYTE_CELL_MIN, BYTES_LABEL_X, BYTES_PER_ROW, BYTES_ROW, BYTES_WIDTH,
                        CARD_MIN_WIDTH, CELL_MIN, CHANNEL, EMPTY_CELL, EMPTY_POINTER, GRID_X,
                        HEAD, LABEL_GAP, LANE_START, LEGEND_LINE, LEGEND_SAMPLE, LINE,
                        LONGEST_CELL, LONGEST_LABEL, LONGEST_VALUE, MARGIN, NOTE_CHAR, NOTES_Y,
                        RING, ROW, ROW_CELLS, SKIP_ROW, SMALL_CHAR, TITLE_CHAR, TITLE_CODE_CHAR,
-                       TITLE_Y, text_width)
+                       TITLE_Y)
 from .looks import legend_marks, look, shows_value
 from .states import (STATE_FREED, STATE_GONE, STATE_LEAKED, STATE_SET, STATE_SPARE,
                      STATE_UNDECLARED, WITHOUT_VALUE)
@@ -68,19 +68,41 @@ STYLE = """
     .written { stroke: #0550ae; stroke-width: 3.5; fill: none; }
     .undefined { stroke: #cf222e; stroke-width: 3.5; fill: none; }
     .dot { fill: #9a3412; }
+    .byte { fill: #a0306f; text-decoration: underline; }
 """
+
+# The most characters of what a statement wrote that the description says.
+LONGEST_WROTE = 200
 
 MARKERS = (("head", "#9a3412"), ("dangling-head", "#57606a"), ("read-head", "#1a7f37"),
            ("undefined-head", "#cf222e"))
 
 
 def escape(text):
-    return html.escape(str(text), quote=True)
+    """Text as the content of a text element, each byte that is not
+    printable text an escape in a tspan of its own."""
+    return texts.markup(text, tag="tspan")
+
+
+def literal(text):
+    """Text that writes bytes as C++ escapes already, a value or what a
+    statement wrote in quotes, as escape() gives it: every escape of a byte
+    in a tspan of its own, so that each reads as one byte."""
+    return texts.markup_escaped(text, tag="tspan")
 
 
 def clip(text, most):
-    text = str(text)
-    return text if len(text) <= most else text[:most - 1] + "…"
+    return texts.clip(text, most)
+
+
+def text_width(text, char=CODE_CHAR):
+    return texts.width(text) * char
+
+
+def uses_escapes(out):
+    """Whether the lines of a picture draw an escape, for the legend."""
+    mark = '<tspan class="%s">' % texts.MARK
+    return any(mark in line for line in out)
 
 
 # What the pictures say in words: their description and alt text.
@@ -99,7 +121,14 @@ def describe(record):
         text += " %s returned%s." % (returned["function"], " " + returned["value"]
                                      if returned.get("value") is not None else "")
     if record.get("wrote"):
-        text += " The statement wrote %s." % json.dumps(record["wrote"], ensure_ascii=False)
+        wrote = texts.quoted(record["wrote"])
+        if len(wrote) > LONGEST_WROTE:
+            # Not all of it: the page shows it whole once, under the picture.
+            head = texts.clip(record["wrote"], LONGEST_WROTE)
+            wrote = "%d bytes, which begin %s" % (
+                len(texts.encoded(record["wrote"])),
+                texts.quoted(head[:-1] if head != record["wrote"] else head))
+        text += " The statement wrote %s." % wrote
     return text
 
 
@@ -179,8 +208,7 @@ def undefined_lines(record):
 
 def encoded(record):
     """The record as a picture carries it."""
-    return html.escape(json.dumps(record, sort_keys=True, indent=1, ensure_ascii=False),
-                       quote=False)
+    return html.escape(texts.json_text(record, sort_keys=True, indent=1), quote=False)
 
 
 def header(width, height, record, view, text=None):
@@ -189,8 +217,8 @@ def header(width, height, record, view, text=None):
            'role="img" aria-labelledby="title description">' % (width, height, width, height),
            "  <!-- SPDX-FileCopyrightText: 2026 The pointers authors -->",
            "  <!-- SPDX-License-Identifier: CC0-1.0 -->",
-           '  <title id="title">%s</title>' % escape(title),
-           '  <desc id="description">%s</desc>' % escape(describe(record)),
+           '  <title id="title">%s</title>' % texts.attribute(title),
+           '  <desc id="description">%s</desc>' % texts.attribute(describe(record)),
            "  <!-- What the picture shows, as the view recorded it. -->",
            '  <metadata id="record" data-view="%s">\n%s\n  </metadata>'
            % (view, text if text is not None else encoded(record)),
@@ -229,8 +257,7 @@ def title_lines(record):
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
                                          if returned.get("value") is not None else ""), "note"))
     if record.get("wrote"):
-        lines.append(("the statement wrote " + json.dumps(record["wrote"], ensure_ascii=False),
-                      "note"))
+        lines.append(("the statement wrote " + texts.quoted(record["wrote"]), "note"))
     lines.extend((note, "note") for note in record.get("notes", []))
     return lines
 
@@ -281,7 +308,7 @@ def notes(lines, y, width, out):
     for text, css in lines:
         for part in wrap(text, int((width - 2 * MARGIN) / NOTE_CHAR)):
             out.append('  <text x="%d" y="%d" class="%s">%s</text>'
-                       % (MARGIN, y, css, escape(part)))
+                       % (MARGIN, y, css, literal(part)))
             y += LINE
     return y
 
@@ -324,6 +351,8 @@ def sample(mark, css, x, y, out):
         out.append(box % (x, y, "object leaked"))
     elif mark == "outside":
         out.append(box % (x, y, "pointer"))
+    elif mark == "byte":
+        out.append('  <text x="%d" y="%d" class="code small byte">\\x1b</text>' % (x, y + 10))
     else:
         out.append(box % (x, y, css))
 
@@ -474,6 +503,14 @@ def undeclared_line(region):
     return "not declared yet, its memory kept in the frame: %s" % ", ".join(names)
 
 
+def title_markup(record, width, lines):
+    """The title and the lines under it, as drawn."""
+    out = []
+    title(record, out, width)
+    notes(lines, NOTES_Y, width, out)
+    return out
+
+
 def values(record, text=None):
     """Boxes and arrows: each region a band, each object a row. text is the
     record as encoded() gives it, where the caller has it already."""
@@ -485,6 +522,8 @@ def values(record, text=None):
         drawing = ValuesLayout(record, drawing.width)
     width = drawing.width
     marks = state_marks(record)
+    if uses_escapes(drawing.body) or uses_escapes(title_markup(record, width, drawing.lines)):
+        marks.add("byte")
     legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)
@@ -559,17 +598,17 @@ def lay_out_object(record, obj, value_x, y, slots, out):
     words = row_marks(obj)
     box_y = y + 8
     out.append('  <text x="%d" y="%d" text-anchor="end" class="code declaration">%s</text>'
-               % (value_x - LABEL_GAP, box_y + BOX_TEXT_Y, escape(label)))
+               % (value_x - LABEL_GAP, box_y + BOX_TEXT_Y, literal(label)))
     if words:
         out.append('  <text x="%d" y="%d" text-anchor="end" class="mark">%s</text>'
-                   % (value_x - LABEL_GAP, box_y + 35, escape(words)))
+                   % (value_x - LABEL_GAP, box_y + 35, literal(words)))
     parts = obj["parts"]
     if obj.get("unreadable") or not parts:
         text = ("freed" if obj["state"] == STATE_FREED else "%d bytes of no type known" %
                 obj.get("size", 0)) if not obj.get("unreadable") else "?"
         out.append('  <text x="%d" y="%d" class="mark" data-object="%s" data-state="%s">%s</text>'
-                   % (value_x, box_y + BOX_TEXT_Y, escape(obj["id"] + "|"), escape(obj["state"]),
-                      escape(text)))
+                   % (value_x, box_y + BOX_TEXT_Y, texts.attribute(obj["id"] + "|"),
+                      texts.attribute(obj["state"]), escape(text)))
         slots[(obj["id"], "")] = routes.Slot(value_x, box_y, 60, y, y + ROW)
         return y + ROW + (10 if words else 0), value_x + text_width(text)
     if is_whole(obj):
@@ -622,9 +661,9 @@ def draw_box(obj, part, x, y, width, out, whole):
         css += " leaked"
     out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="4" class="%s" '
                'data-object="%s" data-state="%s"%s/>'
-               % (x, y, width, BOX_HEIGHT, css, escape(obj["id"] + "|" + (
-                   "" if whole else part["path"])), escape(state if obj["state"] != STATE_LEAKED
-                                                           else STATE_LEAKED),
+               % (x, y, width, BOX_HEIGHT, css, texts.attribute(obj["id"] + "|" + (
+                   "" if whole else part["path"])), texts.attribute(
+                       state if obj["state"] != STATE_LEAKED else STATE_LEAKED),
                   ' data-access="%s"' % part["access"] if part.get("access") else ""))
     text = value_text(part)
     faint = state in (STATE_GONE, STATE_FREED, STATE_SPARE) or text == "?"
@@ -635,7 +674,7 @@ def draw_box(obj, part, x, y, width, out, whole):
                    % (x + width / 2 - mark / 2, y + 5, mark))
     if text:
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
-                   % (x + width / 2, y + BOX_TEXT_Y, " faint" if faint else "", escape(shown)))
+                   % (x + width / 2, y + BOX_TEXT_Y, " faint" if faint else "", literal(shown)))
     target = part.get("target")
     if part["kind"] in ("pointer", "library") and state == STATE_SET and target is not None and \
             target["kind"] == "object" and not text:
@@ -763,6 +802,8 @@ def bytes_view(record, text=None):
         for line in pointer_bytes_lines(explained):
             explain.extend(wrap(line, int((width - 2 * MARGIN) / NOTE_CHAR)))
     legend_top = y + 10 + LINE * len(explain)
+    if uses_escapes(out_rows) or uses_escapes(title_markup(record, width, lines)):
+        marks.add("byte")
     end_y = legend(marks, legend_top + 10, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)
     out = header(width, height, record, "bytes", text)
@@ -907,7 +948,7 @@ def draw_byte_row(row, y, out, touched):
         out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s" '
                    'data-object="%s|" data-state="%s"/>'
                    % (x + 1.5, y + 6, (end - first) * BYTE - 3, BYTES_ROW - 12, css,
-                      escape(obj["id"]), escape(state)))
+                      texts.attribute(obj["id"]), texts.attribute(state)))
         for at in range(first, end):
             offset = at - start
             letter = letters.get(offset, "s")
@@ -927,10 +968,10 @@ def draw_byte_row(row, y, out, touched):
         if first == start or (first == address and start < address and labels == 0):
             label = model_label_for_bytes(obj)
             out.append('  <text x="%d" y="%d" class="code declaration">%s</text>'
-                       % (BYTES_LABEL_X, y + 18 + 40 * labels, escape(clip(label, 56))))
+                       % (BYTES_LABEL_X, y + 18 + 40 * labels, literal(clip(label, 56))))
             out.append('  <text x="%d" y="%d" class="small">%s</text>'
                        % (BYTES_LABEL_X, y + 34 + 40 * labels,
-                          escape(clip(bytes_value(obj), 64))))
+                          literal(clip(bytes_value(obj), 64))))
             labels += 1
     cell = 0
     while cell < BYTES_PER_ROW:

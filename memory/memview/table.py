@@ -4,8 +4,7 @@
 """The terminal's view of a record: one short table per stop, a line per
 object, under the region it is in."""
 
-import json
-
+from . import text as texts
 from .looks import table_word
 from .states import STATE_UNDECLARED
 from .stops import ended_text
@@ -13,7 +12,7 @@ from .svg import access_lines, undefined_lines
 from .targets import declaration
 
 # The mark of a line whose object changed since the stop before.
-CHANGED = "•"
+CHANGED = "\u2022"
 
 # Bytes shown of an object on its line; the rest are left to the pictures.
 SHOWN_BYTES = 16
@@ -106,12 +105,13 @@ def table(record):
                 continue
             data = " ".join(text for _, text in obj.get("chunks", [])).split()
             shown = " ".join(data[:SHOWN_BYTES]) + (" …" if len(data) > SHOWN_BYTES else "")
-            rows.append((CHANGED if obj.get("changed") else " ", obj.get("address") or "?",
-                         declaration(obj), str(obj.get("size", "?")), shown,
-                         value_text(obj, by_id)))
+            # Each cell as the terminal shows it, so that the columns line up.
+            rows.append(tuple(texts.plain(cell) for cell in (
+                CHANGED if obj.get("changed") else " ", obj.get("address") or "?",
+                declaration(obj), str(obj.get("size", "?")), shown, value_text(obj, by_id))))
         if undeclared:
             rows.append("  not declared yet, its memory kept in the frame: %s"
-                        % ", ".join(undeclared))
+                        % texts.plain(", ".join(undeclared)))
     cells = [row for row in rows if isinstance(row, tuple)]
     widths = [max([len(row[column]) for row in cells] + [0]) for column in range(5)]
     for row in rows:
@@ -130,9 +130,9 @@ def table(record):
         lines.append("  %s returned%s" % (returned["function"], " " + returned["value"]
                                           if returned.get("value") is not None else ""))
     if record.get("wrote"):
-        lines.append("  the program wrote %s" % json.dumps(record["wrote"], ensure_ascii=False))
+        lines.append("  the program wrote %s" % texts.quoted(record["wrote"]))
     for note in record.get("notes", []):
         lines.append("  (%s)" % note)
     if record.get("ended"):
         lines.append("  " + ended_text(record["ended"]))
-    return "\n".join(line.rstrip() for line in lines)
+    return "\n".join(texts.plain(line).rstrip() for line in lines)

@@ -3,8 +3,10 @@
 
 """What the tests share: the fixtures, and the records a fixture makes."""
 
+import copy
 import json
 import os
+import unicodedata
 
 from memview import model
 
@@ -44,3 +46,35 @@ def stop(builder, title):
         if record["title"] == title:
             return record
     raise KeyError("no stop %r among %s" % (title, [r["title"] for r in builder.records]))
+
+
+# Every byte value, as a record holds bytes: each that is not part of UTF-8
+# a lone surrogate.
+EVERY_BYTE = bytes(range(256)).decode("utf-8", errors="surrogateescape") + \
+    "\u0085\u009b\u2028\u202e\ufffe\uffff\U0010ffff"
+
+
+def with_every_byte(record):
+    """A copy of a record with every byte value, and every other character
+    that is no printable text, in each text a run puts in it: the source
+    line, the function's name, an object's name and value, and what the
+    statement wrote."""
+    out = copy.deepcopy(record)
+    out["statement"] = "s = " + EVERY_BYTE
+    out["title"] = "%s line %d: %s" % (out["where"], out["line"], out["statement"])
+    out["regions"][0]["label"] += EVERY_BYTE
+    obj = out["regions"][0]["objects"][0]
+    obj["name"] += EVERY_BYTE
+    obj["parts"][0].update(value=EVERY_BYTE, state="set")
+    out["wrote"] = EVERY_BYTE
+    return out
+
+
+def raw(text, keep="\n"):
+    """The characters of text that must never be raw where the view writes
+    them: the control characters, the surrogates, the noncharacters, the
+    separators and the marks that reorder right-to-left text."""
+    return [char for char in text if char not in keep and (
+        unicodedata.category(char) in ("Cc", "Cs", "Zl", "Zp") or
+        0xfdd0 <= ord(char) <= 0xfdef or ord(char) & 0xfffe == 0xfffe or
+        char in "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")]

@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ElementTree
 
 from memview import files, svg, table
 
-from .support import by_name, records_of, stop
+from .support import EVERY_BYTE, by_name, raw, records_of, stop, with_every_byte
 
 SVG = "{http://www.w3.org/2000/svg}"
 FIXTURES = ["pointers", "frames", "branch", "heap", "structs", "arrays", "big"]
@@ -137,6 +137,91 @@ class Pictures(unittest.TestCase):
         self.assertNotEqual(arrows(svg.values(other)), arrows(svg.values(record)))
 
 
+def runs(element):
+    """An SVG text element as a reader sees it: (text, marked) runs, marked
+    where a tspan of the class "byte" draws it apart."""
+    found = []
+
+    def walk(node, marked):
+        marked = marked or node.get("class") == "byte"
+        if node.text:
+            found.append((node.text, marked))
+        for child in node:
+            walk(child, marked)
+            if child.tail:
+                found.append((child.tail, marked))
+    walk(element, False)
+    merged = []
+    for text, marked in found:
+        if merged and merged[-1][1] == marked:
+            merged[-1] = (merged[-1][0] + text, marked)
+        else:
+            merged.append((text, marked))
+    return merged
+
+
+def texts_of(root):
+    """Every text and attribute value of an element and those in it."""
+    for node in root.iter():
+        yield from (node.text or "", node.tail or "")
+        yield from node.attrib.values()
+
+
+class Escapes(unittest.TestCase):
+    record = stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;")
+
+    def test_every_byte_of_a_run_leaves_both_pictures_well_formed_with_none_raw(self):
+        record = with_every_byte(self.record)
+        for view, draw in (("values", svg.values), ("bytes", svg.bytes_view)):
+            with self.subTest(view=view):
+                picture = draw(record)
+                root = ElementTree.fromstring(picture)
+                self.assertEqual(raw("".join(texts_of(root))), [])
+                self.assertEqual(files.record_in(picture), (record, view))
+                # The title names the stop as the source has it, each byte
+                # that is not text an escape.
+                self.assertEqual(root.find(SVG + "title").text, "after line 26: s = %s, %s"
+                                 % (svg_plain(EVERY_BYTE), view))
+
+    def test_an_escape_is_drawn_apart_from_the_text_and_the_legend_says_so(self):
+        record = copy.deepcopy(self.record)
+        record["statement"] = 'puts("\x1b[1m\\x1b");'
+        by_name(record, "d")["parts"][0].update(value='"a\\xff\\x1b" "b\\\\xff"')
+        picture = ElementTree.fromstring(svg.values(record))
+        lines = picture.findall(SVG + "text")
+        # The raw byte of the source marked; the escape its author typed, text.
+        self.assertEqual(runs(lines[0]), [('after line 26: puts("', False), ("\\x1b", True),
+                                          ('[1m\\x1b");', False)])
+        self.assertEqual(runs(next(line for line in lines if "statement wrote" in
+                                   "".join(line.itertext()))),
+                         [('the statement wrote "10', False), ("\\n", True), ('"', False)])
+        self.assertIn([('"a', False), ("\\xff\\x1b", True), ('" "b\\\\xff"', False)],
+                      [runs(line) for line in lines])
+        legend = [line for line in lines if "".join(line.itertext()).startswith("pink")]
+        self.assertEqual(len(legend), 1)
+        # And a picture with no escape has no word of them.
+        plain = svg.values(stop(records_of("pointers"), "after line 24: int *ptr3 = &i;"))
+        self.assertNotIn('class="byte"', plain)
+        self.assertNotIn("pink", plain)
+
+
+def svg_plain(text):
+    """What the terminal shows of text, by the rule of the escapes, for the
+    characters support.EVERY_BYTE holds."""
+    named = {0: "\\0", 7: "\\a", 8: "\\b", 9: "\\t", 10: "\\n", 11: "\\v", 12: "\\f", 13: "\\r"}
+    out = ""
+    for char in text:
+        code = ord(char)
+        if 0xdc80 <= code <= 0xdcff:
+            out += "\\x%02x" % (code - 0xdc00)
+        elif code < 0x20 or 0x7f <= code < 0xa0 or code in (0x2028, 0x202e) or \
+                code & 0xfffe == 0xfffe:
+            out += "".join(named.get(byte, "\\x%02x" % byte) for byte in char.encode("utf-8"))
+        else:
+            out += char
+    return out
+
+
 class Tables(unittest.TestCase):
     def test_each_object_is_a_line_with_its_value_or_what_it_points_at(self):
         text = table.table(stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;"))
@@ -158,6 +243,25 @@ class Tables(unittest.TestCase):
         self.assertIn("{tag = ?, x = 4, y = 2.5}; partly set", structs)
         frames = table.table(stop(records_of("frames"), "after line 20: int k = add_one(i);"))
         self.assertIn("  add_one returned 21", frames)
+
+    def test_no_byte_of_the_run_reaches_the_terminal_raw_and_what_it_wrote_is_a_literal(self):
+        record = stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;")
+        text = table.table(with_every_byte(record))
+        self.assertEqual(raw(text), [])
+        # Quoted as C++ writes a literal: the backslash and the quote escaped,
+        # every other byte that is not printable text as its escape.
+        named = {0: "\\0", 7: "\\a", 8: "\\b", 9: "\\t", 10: "\\n", 11: "\\v", 12: "\\f",
+                 13: "\\r", 0x22: '\\"', 0x5c: "\\\\"}
+        literal = "".join(named.get(byte, chr(byte) if 0x20 <= byte < 0x7f else
+                                    "\\x%02x" % byte) for byte in range(256))
+        literal += "\\xc2\\x85\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae" \
+            "\\xef\\xbf\\xbe\\xef\\xbf\\xbf\\xf4\\x8f\\xbf\\xbf"
+        lines = text.split("\n")
+        self.assertEqual(lines[-1], '  the program wrote "%s"' % literal)
+        # The columns line up, the escapes in a name counted as shown.
+        sizes = [re.search(r"  (8|4)  ", line).start() for line in lines
+                 if line.startswith(("  0x", "* 0x"))]
+        self.assertEqual(len(set(sizes)), 1, lines)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ with it is tests/page.bats's.
 
     python3 -m unittest discover -s memory/tests"""
 
+import copy
 import html.parser
 import json
 import os
@@ -16,6 +17,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from memview import page  # noqa: E402 -- the package lives in the directory above
+
+from .support import EVERY_BYTE, raw  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 VOID = {"meta", "img", "input", "br", "link"}
@@ -35,6 +38,25 @@ class Element:
 
     def text(self):
         return "".join(part if isinstance(part, str) else part.text() for part in self.parts)
+
+    def runs(self, marked=False):
+        """The text as a reader sees it: (text, marked) runs, marked where an
+        element of the class "byte" draws it apart."""
+        found = []
+        for part in self.parts:
+            for text, mark in ([(part, marked)] if isinstance(part, str) else
+                               part.runs(marked or part.attributes.get("class") == "byte")):
+                if found and found[-1][1] == mark:
+                    found[-1] = (found[-1][0] + text, mark)
+                else:
+                    found.append((text, mark))
+        return found
+
+    def texts(self):
+        """Every text and attribute value in it."""
+        yield from (value or "" for value in self.attributes.values())
+        for part in self.parts:
+            yield from [part] if isinstance(part, str) else part.texts()
 
     def all(self, tag=None, **attributes):
         for child in self.children:
@@ -86,7 +108,7 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(page.page(*page.data_in(text)), text)
                     Tree(text)  # every element closed where it opened
 
-    def test_each_stop_has_its_line_its_pictures_and_what_was_printed_by_then(self):
+    def test_each_stop_has_its_line_its_pictures_and_what_came_out_at_it(self):
         records, pictures, source, lines = fixture("page-call.json")
         tree = Tree(page.page(records, pictures, source, lines)).root
         stops = list(next(tree.all("ol", id="stops")).all("li"))
@@ -102,8 +124,12 @@ class PageTest(unittest.TestCase):
                          [values for values, _ in pictures])
         self.assertEqual([next(stop.all("img")).attributes["data-bytes"] for stop in stops],
                          [bytes_name for _, bytes_name in pictures])
+        # What came out at the stop, and only that: the script gathers the
+        # rest into the stop it shows.
         self.assertEqual([next(stop.all("output")).text() for stop in stops],
-                         ["", "one\n", "one\n", "one\ntwo\n", "one\ntwo\n"])
+                         [record["wrote"] for record in records])
+        self.assertEqual([record["wrote"] for record in records],
+                         ["", "one\n", "", "two\n", ""])
         self.assertEqual([next(stop.all("h2")).text() for stop in stops],
                          [record["title"] for record in records])
         self.assertIn("p points at i", next(stops[2].all("img")).attributes["alt"])
@@ -126,6 +152,62 @@ class PageTest(unittest.TestCase):
         self.assertEqual(next(tree.all("h2", **{"class": "title"})).text(),
                          records[0]["title"])
         self.assertEqual(next(tree.all("title")).text(), "a&b.cpp: memory, stop by stop")
+
+    def test_what_the_run_wrote_is_in_the_page_once_however_many_stops_follow(self):
+        records, pictures, source, lines = fixture("page-call.json")
+        many = [copy.deepcopy(records[k % len(records)]) for k in range(60)]
+        marker = "".join("%05d;" % k for k in range(2000))
+        for record in many:
+            record["wrote"] = ""
+        many[0]["wrote"] = marker
+        names = [("%03d.svg" % k, "%03d-bytes.svg" % k) for k in range(60)]
+        text = page.page(many, names, source, lines)
+        self.assertEqual(text.count("01999;"), 1)
+        self.assertLess(len(text), len(marker) + 200000)
+        self.assertEqual(page.data_in(text), (many, names, source, lines))
+
+    def test_every_byte_of_a_run_is_an_escape_drawn_apart_and_reads_back(self):
+        records, pictures, source, lines = fixture("page-call.json")
+        records = copy.deepcopy(records)
+        records[1]["wrote"] = EVERY_BYTE
+        records[1]["title"] = "after line 3: s = " + EVERY_BYTE
+        obj = records[1]["regions"][0]["objects"][0]
+        obj["name"] = obj["parts"][0]["path"] = "i" + EVERY_BYTE
+        lines = list(lines) + ["\tputs(\"\x1b[1m\\x1b\");\r", EVERY_BYTE]
+        text = page.page(records, pictures, source, lines)
+        self.assertEqual(page.data_in(text), (records, pictures, source, lines))
+        tree = Tree(text).root
+        self.assertEqual(raw("".join(tree.texts()), keep="\n\t"), [])
+        # The description names the object with its escapes, and says what the
+        # statement wrote as a literal, cut.
+        alt = next(next(tree.all("li", id="stop-2")).all("img")).attributes["alt"]
+        self.assertIn("i\\0\\x01\\x02\\x03", alt)
+        self.assertIn('The statement wrote 276 bytes, which begin "\\0\\x01\\x02\\x03', alt)
+        # The raw byte of the source marked; the escape its author typed, text;
+        # the tab kept; the carriage return before the line's end, its end.
+        line = next(tree.all("span", id="line-%d" % (len(lines) - 1)))
+        self.assertEqual(line.runs(), [('\tputs("', False), ("\\x1b", True),
+                                       ('[1m\\x1b");', False)])
+        # What the program wrote as the terminal shows it, the newline and
+        # the tab kept, every other byte that is not text an escape.
+        wrote = next(next(tree.all("li", id="stop-2")).all("output")).runs()
+        self.assertEqual(wrote, [
+            ("\\0\\x01\\x02\\x03\\x04\\x05\\x06\\a\\b", True), ("\t\n", False),
+            ("\\v\\f\\r" + "".join("\\x%02x" % byte for byte in range(0x0e, 0x20)), True),
+            ("".join(map(chr, range(0x20, 0x7f))), False),
+            ("".join("\\x%02x" % byte for byte in range(0x7f, 0x100)) +
+             "\\xc2\\x85\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae\\xef\\xbf\\xbe\\xef\\xbf\\xbf"
+             "\\xf4\\x8f\\xbf\\xbf", True)])
+
+    def test_a_page_whose_records_carry_what_each_stop_wrote_is_read_back_too(self):
+        # As pages were drawn before they held the output once: to draw again.
+        records = [{"stop": 1, "wrote": "a"}, {"stop": 2, "wrote": "b"}]
+        text = ('<output aria-labelledby="printed-1">a</output>'
+                '<output aria-labelledby="printed-2">ab</output>'
+                '<script type="application/json" id="run">%s</script>'
+                % json.dumps({"records": records, "pictures": [["1.svg", "1-bytes.svg"]] * 2,
+                              "source": "m.cpp", "lines": []}))
+        self.assertEqual(page.data_in(text)[0], records)
 
     def test_data_in_refuses_a_page_that_holds_no_run(self):
         for text in ("<!DOCTYPE html><p>no run</p>",
