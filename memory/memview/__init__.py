@@ -15,3 +15,8 @@ RECORD_VERSION = 3
 class Refused(Exception):
     """A reason to stop, said on one line: a build or a program the view
     cannot show, or a setting it cannot take."""
+
+
+class Interrupted(Exception):
+    """The view was told to stop, by SIGINT (Ctrl-C) or the like: the
+    signal's name."""

@@ -13,11 +13,11 @@ runs; runs.py reads a stop; session.py sets gdb up."""
 import os
 import shlex
 import shutil
-import tempfile
 
 import gdb
 
 from . import Refused
+from . import text as texts
 from .runs import COPY, LEAD, Run
 from .session import StandardInput
 from .stepping import Follower, Lead
@@ -31,23 +31,31 @@ def main_line_at_end(snapshot):
 
 
 def launcher(session, run, output, stdin):
-    """How a run is started: by a shell, its output to a file of its own."""
+    """How a run is started: by a shell, with the arguments gdb was given,
+    its output to a file of its own."""
+    arguments = session.arguments()
+
     def launch():
         run.output = output
-        session.quietly("run > %s 2> %s < %s" % (shlex.quote(output),
-                                                 shlex.quote(output + ".stderr"),
-                                                 shlex.quote(stdin)))
+        session.quietly("run %s > %s 2> %s < %s" % (arguments, shlex.quote(output),
+                                                    shlex.quote(output + ".stderr"),
+                                                    shlex.quote(stdin)))
     return launch
 
 
-def run_side_by_side(session, on_stop, stop_limit):
+def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
     """Steps the program and its flipped copy together, calling on_stop with
     each stop's two snapshots, the second None once the copy has left the
     lead's path, and returns how the run ended, what the program wrote
     after the last stop, what it wrote on standard error, and a snapshot
     of the memory where a signal ended it, or None."""
-    work = tempfile.mkdtemp(prefix="memory-view-")
-    lead = Run(session, 1, LEAD)
+    work = session.temporary("memory-view-")
+    if session.interactive:
+        # At gdb's prompt, the learner's own inferior is left as it is.
+        session.set_aside_breakpoints()
+        lead = Run(session, session.add_inferior(), LEAD)
+    else:
+        lead = Run(session, 1, LEAD)
     copy = Run(session, session.add_inferior(), COPY)
     stdin = StandardInput(work, 2)
     stepper, follower = Lead(lead), Follower(copy)
@@ -72,8 +80,8 @@ def run_side_by_side(session, on_stop, stop_limit):
             if main_line_at_end(a):
                 returned = True
                 break
-            if count >= stop_limit:
-                lead.end = {"kind": "limit", "stops": stop_limit}
+            if count >= stop_limit or records() >= stop_limit:
+                lead.end = {"kind": "limit", "stops": records()}
                 break
             outcome = stepper.step()
             if outcome == "cut":
@@ -104,11 +112,14 @@ def run_side_by_side(session, on_stop, stop_limit):
             lead.end = lead.end or {"kind": "stopped"}
             if returned and lead.end.get("kind") == "exited":
                 lead.end["after_main"] = True
-        rest = lead.wrote()
+        rest = lead.wrote() + lead.decoder.decode(b"", final=True)
         with open(lead.output + ".stderr", "rb") as error:
-            errors = error.read().decode("utf-8", errors="backslashreplace")
+            errors = texts.decoded(error.read())
         return lead.end, rest, errors, end_snapshot
     finally:
         for run in (lead, copy):
             session.kill(run)
+            for breakpoint in run.breakpoints + run.heap.breakpoints:
+                if breakpoint.is_valid():
+                    breakpoint.delete()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,141 +1,219 @@
 # SPDX-FileCopyrightText: 2026 The pointers authors
 # SPDX-License-Identifier: CC0-1.0
 
-"""The view as gdb runs it: settings, the run, and what it writes."""
+"""The view as gdb runs it: one run of the view, from its settings to the
+table it prints and the pictures and page it draws; the batch command,
+which runs it and quits gdb; and what is said when it cannot, or when it is
+stopped."""
 
+import atexit
 import json
 import os
-import re
 import sys
 import traceback
 
 import gdb
 
-from . import Refused
+from . import Interrupted, Refused
 from . import compare as comparing
-from . import files, model, names, page, svg, table
+from . import files, model, names, settings, table
 from . import text as texts
-
-STOP_LIMIT = 500
-STEP_SECONDS = 3
-
-
-def setting(name, default=None):
-    """The value of the convenience variable $name, or the default."""
-    value = gdb.convenience_variable(name)
-    if value is None:
-        return default
-    if value.type.strip_typedefs().code in (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_PTR):
-        return value.string()
-    return int(value)
-
-
-def positive(name, default):
-    value = setting(name, default)
-    if isinstance(value, str) and value.isdigit():
-        value = int(value)
-    if not isinstance(value, int) or value < 1:
-        raise Refused("$%s must be a whole number of 1 or more, not %r" % (name, value))
-    return value
 
 
 def say(text):
-    """Writes a line, or lines, to the terminal, with no byte of the run's
-    raw in them."""
     gdb.flush()
     sys.stdout.write(texts.plain(text, keep="\n") + "\n")
     sys.stdout.flush()
 
 
-def run_view():
-    if setting("redraw") is not None:
-        say(files.redraw(setting("redraw")))
-        return True
-    from . import capture, session as sessions  # the parts above need no running program
-    stop_limit = positive("stop_limit", STOP_LIMIT)
-    step_seconds = positive("step_seconds", STEP_SECONDS)
-    compare_path = setting("compare")
-    session = sessions.Session(step_seconds)
-    program = session.program
-    source_of = lambda name, line: session.source.code(os.path.join(program.source_dir, name),
-                                                       line)
-    builder = model.Builder(source_of, program.compiler)
-    directory = None
-    if compare_path is None:
-        directory = setting("memory_dir") or os.path.join(os.path.dirname(program.executable),
-                                                          "memory")
-        files.prepare(directory)
-    snapshots = setting("snapshots")
-    kept = []
-
-    def on_stop(snapshot, copy):
-        if snapshots is not None:
-            kept.append([snapshot, copy])
-        for record in builder.feed(snapshot, copy):
-            if directory is not None:
-                if record["stop"] == 1:
-                    # Said once the first stop has been read: a build the view
-                    # cannot show is refused before it.
-                    say("What is in memory at each stop of %s, as the %s debug build runs it: "
-                        "address, declaration, size, bytes, value; \u2022 marks what changed."
-                        % (os.path.basename(program.source), program.compiler))
-                say("")
-                say(table.table(record))
-                files.write_stop(directory, record, stop_limit)
-
-    ended, rest, errors, end_snapshot = capture.run_side_by_side(session, on_stop, stop_limit)
-    ended = dict(ended or {"kind": "stopped"})
-    if snapshots is not None:
-        # What model.py is given, for its tests' fixtures.
-        with open(snapshots, "w", encoding="utf-8") as out:
-            json.dump({"compiler": program.compiler, "file": os.path.basename(program.source),
-                       "source": session.source.lines(program.source), "stops": kept,
-                       "ended": ended, "end": end_snapshot}, out, indent=None,
-                       separators=(",", ":"))
-    if not ended.pop("after_main", False):
-        # The run did not end by main's return: a last stop says how.
-        record = builder.end(end_snapshot, ended)
-        if directory is not None:
-            say("")
-            say(table.table(record))
-            files.write_stop(directory, record, stop_limit)
-    source_text = session.source.lines(program.source)
-    if compare_path is not None:
-        ok = comparing.compare(builder.records, compare_path, program.compiler, say)
-    else:
-        say("")
-        if rest:
-            say("After the last stop, the program wrote %s" % texts.quoted(rest))
-        if errors:
-            say("On standard error, it wrote %s" % texts.quoted(errors))
-        text = model.ended_text(ended)
-        say(text[0].upper() + text[1:] + ".")
-        files.write_page(directory, builder.records, os.path.basename(program.source),
-                         source_text, stop_limit)
-        say("%d stops, each drawn twice, and a page to step through them: %s"
-            % (len(builder.records), os.path.join(names.shown_path(directory), "index.html")))
-        ok = True
-    if setting("memcheck"):
-        from . import memcheck
-        ok = memcheck.check(session, builder, say) and ok
-    return ok
-
-
-def main():
-    status = 1
-    try:
-        status = 0 if run_view() else 1
-    except Refused as refused:
-        sys.stdout.flush()
-        sys.stderr.write("memory view: %s\n" % texts.plain(refused))
-    except KeyboardInterrupt:
-        sys.stderr.write("memory view: interrupted\n")
-    except Exception as error:  # a fault of the view's own, said in one line
-        if setting("debug"):
-            traceback.print_exc()
-        sys.stderr.write("memory view: failed: %s: %s (set $debug = 1 to see where)\n"
-                         % (type(error).__name__, texts.plain(error)))
+def complain(text):
+    sys.stdout.flush()
+    sys.stderr.write("memory view: %s\n" % texts.plain(text))
     sys.stderr.flush()
+
+
+class View:
+    """One run of the view, with the settings given(setting) finds."""
+
+    def __init__(self, given, interactive=False):
+        self.given = given
+        self.interactive = interactive
+        self.builder = None
+        self.directory = None
+        self.session = None
+        self.program = None
+        self.finished = False
+        self.stop_limit = None
+
+    def setting(self, name):
+        return settings.read(name, self.given)
+
+    def run(self):
+        """Does what the settings ask; returns whether it did."""
+        if self.setting("redraw") is not None:
+            say(files.redraw(os.path.expanduser(self.setting("redraw"))))
+            return True
+        # The parts above need no running program.
+        from . import capture, session as sessions
+        self.stop_limit = self.setting("stop_limit")
+        step_seconds = self.setting("step_seconds")
+        compare_path = self.setting("compare")
+        session = self.session = sessions.Session(step_seconds, self.interactive)
+        program = self.program = session.program
+        source_of = lambda name, line: session.source.code(
+            os.path.join(program.source_dir, name), line)
+        builder = self.builder = model.Builder(source_of, program.compiler)
+        if compare_path is None:
+            self.directory = os.path.expanduser(self.setting("memory_dir") or os.path.join(
+                os.path.dirname(program.executable), "memory"))
+            files.prepare(self.directory)
+        snapshots = self.setting("snapshots")
+        kept = []
+        say("The program runs twice, side by side: a copy of the run, each new variable's "
+            "bytes flipped, tells which bytes the program set; what it does outside memory, "
+            "such as writing a file, it does twice%s."
+            % (", and a third time under memcheck" if self.setting("memcheck") else ""))
+
+        def on_stop(snapshot, copy):
+            if snapshots is not None:
+                kept.append([snapshot, copy])
+            for record in builder.feed(snapshot, copy):
+                self.show(record)
+
+        ended, rest, errors, end_snapshot = capture.run_side_by_side(
+            session, on_stop, self.stop_limit, lambda: len(builder.records))
+        ended = dict(ended or {"kind": "stopped"})
+        if snapshots is not None:
+            # What model.py is given, for its tests' fixtures.
+            with open(os.path.expanduser(snapshots), "w", encoding="utf-8") as out:
+                json.dump({"compiler": program.compiler, "file": os.path.basename(program.source),
+                           "source": session.source.lines(program.source), "stops": kept,
+                           "ended": ended, "end": end_snapshot}, out, indent=None,
+                          separators=(",", ":"))
+        if rest and builder.records:
+            # What the C library handed on only at the exit: the last stop
+            # shows it, as the output so far.
+            last = builder.records[-1]
+            last["wrote"] = (last.get("wrote") or "") + rest
+            last["notes"].append("the program's last output was written at its exit, where "
+                                 "the C library flushed what it still held")
+            if self.directory is not None:
+                files.write_stop(self.directory, last, self.stop_limit)
+        if not ended.pop("after_main", False):
+            # The run did not end by main's return: a last stop says how.
+            self.show(builder.end(end_snapshot, ended))
+        if compare_path is not None:
+            ok = comparing.compare(builder.records, os.path.expanduser(compare_path),
+                                   program.compiler, say)
+        else:
+            say("")
+            if rest:
+                say("At its exit, after the last stop, the program wrote %s" % texts.quoted(rest))
+            if errors:
+                say("On standard error, it wrote %s" % texts.quoted(errors))
+            text = model.ended_text(ended)
+            say(text[0].upper() + text[1:] + ".")
+            self.write_page()
+            ok = True
+        if self.setting("memcheck"):
+            from . import memcheck
+            ok = memcheck.check(session, builder, say) and ok
+        self.finished = True
+        return ok
+
+    def show(self, record):
+        """A stop: its table printed, its pictures drawn."""
+        if self.directory is None:
+            return
+        if record["stop"] == 1:
+            # Said once the first stop has been read: a build the view
+            # cannot show is refused before it.
+            say("What is in memory at each stop of %s, as the %s debug build runs it: "
+                "address, declaration, size, bytes, value; %s marks what changed."
+                % (os.path.basename(self.program.source), self.program.compiler,
+                   table.CHANGED))
+        say("")
+        say(table.table(record))
+        files.write_stop(self.directory, record, self.stop_limit)
+
+    def write_page(self):
+        source = self.session.source.lines(self.program.source)
+        files.write_page(self.directory, self.builder.records,
+                         os.path.basename(self.program.source), source, self.stop_limit)
+        say("%d stops, each drawn twice, and a page to step through them: %s"
+            % (len(self.builder.records),
+               os.path.join(names.shown_path(self.directory), "index.html")))
+
+    def stopped(self, how):
+        """The view was stopped before the run's end: the stops drawn so far
+        are kept, with a page to step through them, and a last stop that
+        says so."""
+        if self.finished or self.builder is None or not self.builder.records or \
+                self.directory is None:
+            complain("stopped by %s, before it had drawn a stop" % how)
+            return
+        try:
+            record = self.builder.end(None, {"kind": "interrupted", "signal": how})
+            files.write_stop(self.directory, record, self.stop_limit)
+            self.write_page()
+        except Exception as error:  # drawing what there is is all that is left to do
+            complain("stopped by %s, and could not write the page: %s" % (how, error))
+            return
+        complain("stopped by %s: the page holds the %d stops drawn so far"
+                 % (how, len(self.builder.records)))
+
+    def clean_up(self):
+        if self.session is not None:
+            self.session.clean_up()
+
+
+def run(view):
+    """Runs the view, saying in one line why where it cannot; its status."""
+    try:
+        return 0 if view.run() else 1
+    except Refused as refused:
+        complain(refused)
+    except (Interrupted, KeyboardInterrupt) as interrupted:
+        view.stopped(str(interrupted) or "SIGINT")
+    except Exception as error:  # a fault of the view's own, said in one line
+        if view.setting("debug"):
+            traceback.print_exc()
+        complain("failed: %s: %s (set $debug = 1 to see where)"
+                 % (type(error).__name__, texts.plain(error)))
+    finally:
+        view.clean_up()
+    return 1
+
+
+def convenience(setting):
+    """A setting as the batch command gives it: a convenience variable set
+    before view.py, such as $stop_limit."""
+    value = gdb.convenience_variable(setting.name)
+    if value is None:
+        return None
+    if value.type.strip_typedefs().code in (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_PTR):
+        return value.string()
+    return int(value)
+
+
+def batch():
+    """The batch command: gdb -q -batch -x memory/view.py PROGRAM."""
+    view = View(convenience)
+
+    def at_exit():
+        # gdb ends itself on SIGTERM, SIGHUP and the like, and runs this as
+        # it goes: the quit it was given is raised as KeyboardInterrupt at
+        # the first line of Python run, the one before this.
+        if not view.finished:
+            view.stopped("a signal that ended gdb")
+            view.clean_up()
+            os._exit(1)
+
+    sys.unraisablehook = quiet_interrupt(sys.unraisablehook)
+    atexit.register(at_exit)
+    atexit.register(lambda: None)
+    status = run(view)
+    view.finished = True
     try:
         gdb.execute("kill inferiors %s" % " ".join(str(inferior.num) for inferior in
                                                    gdb.inferiors() if inferior.pid),
@@ -143,3 +221,16 @@ def main():
     except gdb.error:
         pass
     gdb.execute("quit %d" % status)
+
+
+def quiet_interrupt(hook):
+    """An unraisable-exception hook that says nothing of the interrupt gdb
+    raises as it ends."""
+    def quiet(unraisable):
+        if not isinstance(unraisable.exc_value, KeyboardInterrupt):
+            hook(unraisable)
+    return quiet
+
+
+# What the view's file calls, in batch mode.
+main = batch

@@ -141,8 +141,9 @@ def check(session, builder, say):
     """Runs the program under memcheck to the same stops and says where it
     disagrees with a mark of the records. Returns whether it agreed."""
     program = session.program
-    work = tempfile.mkdtemp(prefix="memory-memcheck-")
+    work = session.temporary("memory-memcheck-")
     process, prefix = start_valgrind(program, work)
+    session.processes.append(process)
     run = Run(session, 1, MEMCHECK)
     snapshots = []
     exit_lost = None

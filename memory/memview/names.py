@@ -8,6 +8,8 @@ hexadecimal, a character and a string as C++ writes them. Pure Python."""
 import os
 import re
 
+from . import text as texts
+
 
 def short_name(name):
     """A function's name without its parameters: add_one(int) -> add_one."""
@@ -53,32 +55,10 @@ def flipped(data):
 
 
 def char_text(value):
-    code = value & 0xff
-    escapes = {0: "\\0", 7: "\\a", 8: "\\b", 9: "\\t", 10: "\\n", 11: "\\v", 12: "\\f",
-               13: "\\r", 39: "\\'", 92: "\\\\"}
-    if code in escapes:
-        return "'%s'" % escapes[code]
-    if 32 <= code < 127:
-        return "'%c'" % code
-    return "'\\x%02x'" % code
+    """A char's value as C++ writes it: 'a', '\\n', '\\xff'."""
+    return texts.quoted(bytes([value & 0xff]), "'")
 
 
 def literal_text(data):
-    text = data.rstrip(b"\0").decode("utf-8", errors="backslashreplace")
-    return json_quote(text)
-
-
-def json_quote(text):
-    out = '"'
-    for char in text:
-        if char in '"\\':
-            out += "\\" + char
-        elif char == "\n":
-            out += "\\n"
-        elif char == "\t":
-            out += "\\t"
-        elif ord(char) < 32:
-            out += "\\x%02x" % ord(char)
-        else:
-            out += char
-    return out + '"'
+    """A string literal's bytes, up to its NUL, as C++ writes it."""
+    return texts.quoted(data.rstrip(b"\0"))

@@ -13,7 +13,8 @@ import struct
 import gdb
 
 from .model import digest, float_text
-from .names import char_text, hexes, json_quote, literal_text, short_name
+from . import text as texts
+from .names import char_text, hexes, literal_text, short_name
 
 # An array of more elements than this is shown by its first HEAD and last
 # TAIL elements, and those a pointer points at with their neighbours, with
@@ -328,8 +329,7 @@ class StringReader:
         except gdb.MemoryError:
             return
         if reader.run.reads_values:
-            part["value"] = json_quote(text.decode("utf-8", errors="backslashreplace")) + \
-                ("…" if length > STRING_BYTES else "")
+            part["value"] = texts.quoted(text) + ("…" if length > STRING_BYTES else "")
         # The bytes past the characters and their NUL hold no value of the
         # string's: room it keeps for a longer one.
         part["used"] = length + 1 if inside else 0

@@ -19,6 +19,7 @@ program's code allocated, and those a library object of it owns; its
 globals and static locals; the string literals its pointers reach; and for
 the lead, what the step to it did (the trace)."""
 
+import codecs
 import os
 
 import gdb
@@ -49,6 +50,7 @@ class Run:
         self.breakpoints = []
         self.end = None
         self.written = 0
+        self.decoder = codecs.getincrementaldecoder("utf-8")(errors="surrogateescape")
         self.output = None
         self.waiting_hint = False
         self.thread = None
@@ -107,7 +109,8 @@ class Run:
             output.seek(self.written)
             data = output.read()
         self.written += len(data)
-        return data.decode("utf-8", errors="backslashreplace")
+        # A character split between two reads is kept whole.
+        return self.decoder.decode(data)
 
     # Reading a stop.
 

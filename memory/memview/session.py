@@ -9,8 +9,10 @@ import glob
 import os
 import re
 import shlex
+import shutil
 import signal
 import sys
+import tempfile
 import threading
 
 import gdb
@@ -41,6 +43,10 @@ class Events:
         inferior = getattr(event, "inferior", None)
         number = inferior.num if inferior is not None else gdb.selected_inferior().num
         self.exits[number] = getattr(event, "exit_code", None)
+
+    def disconnect(self):
+        gdb.events.stop.disconnect(self.on_stop)
+        gdb.events.exited.disconnect(self.on_exit)
 
 
 def environment(shown):
@@ -142,7 +148,7 @@ class Source:
     def lines(self, path):
         if path not in self.files:
             try:
-                with open(path, encoding="utf-8", errors="replace") as source:
+                with open(path, encoding="utf-8", errors="surrogateescape") as source:
                     self.files[path] = source.read().split("\n")
             except OSError:
                 self.files[path] = []
@@ -216,28 +222,43 @@ class QueueWriter:
                 return
 
 
-class Session:
-    """gdb set up for the view, and the runs it steps."""
+# What the view sets in gdb for its run, each put back as it was after it.
+GDB_SETTINGS = [
+    ("suppress-cli-notifications", "on"), ("pagination", "off"),
+    ("print inferior-events", "off"), ("confirm", "off"),
+    ("disassembly-flavor", x86.DISASSEMBLY_FLAVOR), ("inferior-tty", "/dev/null"),
+    ("width", "0"), ("print thread-events", "off"),
+    # Each step resumes both inferiors' breakpoints; kept inserted, they
+    # are not taken out and put back at every stop, which halves the time
+    # of a step.
+    ("breakpoint always-inserted", "on"),
+    ("debuginfod enabled", "off"),
+]
 
-    def __init__(self, step_seconds):
+
+class Session:
+    """gdb set up for the view, and the runs it steps. Interactive, at gdb's
+    prompt, its runs are inferiors of their own, which go once it ends."""
+
+    def __init__(self, step_seconds, interactive=False):
         self.step_seconds = step_seconds
-        for command in ("set suppress-cli-notifications on", "set pagination off",
-                        "set print inferior-events off", "set confirm off",
-                        "set disassembly-flavor %s" % x86.DISASSEMBLY_FLAVOR, "set inferior-tty /dev/null",
-                        "set width 0", "set print thread-events off",
-                        # Each step resumes both inferiors' breakpoints;
-                        # kept inserted, they are not taken out and put back
-                        # at every stop, which halves the time of a step.
-                        "set breakpoint always-inserted on"):
-            gdb.execute(command)
-        try:
-            gdb.execute("set debuginfod enabled off", to_string=True)
-        except gdb.error:
-            pass
+        self.interactive = interactive
+        self.saved = {}
+        for name, value in GDB_SETTINGS:
+            try:
+                self.saved[name] = gdb.parameter(name)
+                gdb.execute("set %s %s" % (name, value), to_string=True)
+            except (gdb.error, RuntimeError):
+                pass
         # The program is started by a shell, which sends its output to a file:
         # a POSIX one, whatever the reader's login shell. The program's own
         # environment keeps the reader's: gdb took it when it started.
+        self.shell = os.environ.get("SHELL")
         os.environ["SHELL"] = "/bin/sh"
+        self.temporaries = []         # directories to remove once the view ends
+        self.processes = []           # processes to end once the view ends
+        self.added = []               # inferiors the view added
+        self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
         self.program = Program(self.source)
         self.events = Events()
@@ -280,6 +301,15 @@ class Session:
 
     def hint(self, text):
         os.write(1, ("(%s)\n" % text).encode())
+
+    def set_aside_breakpoints(self):
+        """The learner's own breakpoints, disabled while the view runs, so
+        that none stops it where it does not look; put back after."""
+        for breakpoint in gdb.breakpoints() or ():
+            if breakpoint.is_valid() and breakpoint.enabled and not getattr(
+                    breakpoint, "internal", False) and breakpoint.number > 0:
+                self.own_breakpoints.append((breakpoint, True))
+                breakpoint.enabled = False
 
     def start(self, run, launch):
         """Brings the run's inferior to main: launch() starts it, or attaches
@@ -335,6 +365,7 @@ class Session:
             if second.get(name) != value:
                 self.quietly("set environment %s %s" % (name, value))
         self.quietly("inferior 1")
+        self.added.append(number)
         return number
 
     def kill(self, run):
@@ -343,3 +374,66 @@ class Session:
             self.quietly("kill")
         except gdb.error:
             pass
+
+    def arguments(self):
+        """The program's arguments, as gdb was given them (gdb --args)."""
+        try:
+            return gdb.parameter("args") or ""
+        except (gdb.error, RuntimeError):
+            return ""
+
+    def temporary(self, prefix):
+        """A new directory of the view's own, removed once it ends."""
+        path = tempfile.mkdtemp(prefix=prefix)
+        self.temporaries.append(path)
+        return path
+
+    def clean_up(self):
+        """Leaves gdb as the view found it: no process of its run left, no
+        file of its own, its breakpoints and inferiors gone, gdb's settings
+        and the learner's breakpoints as they were."""
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        for inferior in gdb.inferiors():
+            if inferior.pid and (not self.interactive or inferior.num in self.added):
+                try:
+                    self.quietly("inferior %d" % inferior.num)
+                    self.quietly("kill")
+                except gdb.error:
+                    pass
+        for path in self.temporaries:
+            shutil.rmtree(path, ignore_errors=True)
+        self.temporaries = []
+        self.events.disconnect()
+        if self.interactive:
+            try:
+                self.quietly("inferior 1")
+                for number in self.added:
+                    self.quietly("remove-inferiors %d" % number)
+            except gdb.error:
+                pass
+            for breakpoint, enabled in self.own_breakpoints:
+                if breakpoint.is_valid():
+                    breakpoint.enabled = enabled
+        for name, value in self.saved.items():
+            try:
+                gdb.execute("set %s %s" % (name, shown_value(value)), to_string=True)
+            except (gdb.error, RuntimeError):
+                pass
+        if self.shell is None:
+            os.environ.pop("SHELL", None)
+        else:
+            os.environ["SHELL"] = self.shell
+
+
+def shown_value(value):
+    """A parameter's value as `set` takes it back."""
+    if value is True:
+        return "on"
+    if value is False:
+        return "off"
+    if value is None:
+        return "unlimited"
+    return str(value)

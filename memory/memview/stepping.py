@@ -32,7 +32,7 @@ import time
 
 import gdb
 
-from . import Refused, x86
+from . import Interrupted, Refused, x86
 from .program import frame_key
 from .session import CATCH, waits_for_input
 
@@ -92,8 +92,14 @@ class Stepper:
             if was_cut and event.stop_signal == "SIGINT":
                 return "cut"
             if handles(gdb.selected_inferior().pid, event.stop_signal):
+                # Handed on to the program as the run goes on, as it would
+                # be without the view; Ctrl-C too, to a program that takes it.
                 run.signals.append(event.stop_signal)
                 return "signal"
+            if event.stop_signal == "SIGINT":
+                # Ctrl-C, or SIGINT sent to gdb, which gdb hands to the
+                # program it runs: the view is told to stop.
+                raise Interrupted("SIGINT")
             run.end = {"kind": "signal", "signal": event.stop_signal}
             return "ended"
         return None
