@@ -16,8 +16,13 @@
 # each part of that lives; HACKING.md says how it is checked.
 #
 # Settings, with -ex before -x:
-#   set $memory_dir = "DIR"   draw into DIR instead; what a run drew there
-#                             before is replaced
+#   set $memory_dir = "DIR"   draw into DIR instead (~/ is the home
+#                             directory's); what a run drew there before is
+#                             replaced once this run is drawn whole, and
+#                             nothing else: a file there under one of the
+#                             view's names that it did not draw, or another
+#                             run drawing there, stops it before the program
+#                             runs
 #   set $stop_limit = N       stop after N stops (500 unless set), saying so
 #   set $step_seconds = N     cut the run when one step of the source runs
 #                             longer than N seconds (3 unless set), unless

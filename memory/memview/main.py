@@ -61,7 +61,7 @@ def run_view():
     if compare_path is None:
         directory = setting("memory_dir") or os.path.join(os.path.dirname(program.executable),
                                                           "memory")
-        files.prepare(directory)
+        directory = files.prepare(directory)
     snapshots = setting("snapshots")
     kept = []
 
@@ -132,6 +132,7 @@ def main():
             traceback.print_exc()
         sys.stderr.write("memory view: failed: %s: %s (set $debug = 1 to see where)\n"
                          % (type(error).__name__, error))
+    files.abandon()
     sys.stderr.flush()
     try:
         gdb.execute("kill inferiors %s" % " ".join(str(inferior.num) for inferior in
