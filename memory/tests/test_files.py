@@ -9,6 +9,7 @@ tests/memory_files.bats's."""
 
 import errno
 import fcntl
+import hashlib
 import os
 import re
 import resource
@@ -34,9 +35,14 @@ def draw(directory, records):
     files.write_page(directory, records, "heap.cpp", SOURCE, 500)
 
 
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
 def state(directory):
-    """Everything under the directory as lstat sees it: each file's bytes
-    and mode, each link's target, and what else there is."""
+    """Everything under the directory as lstat sees it: each file's mode
+    and a digest of its bytes, each link's target, and what else there
+    is."""
     found = {}
     for top, directories, names in os.walk(directory):
         for name in directories + names:
@@ -46,7 +52,8 @@ def state(directory):
                 found[os.path.relpath(path, directory)] = ("link", os.readlink(path))
             elif stat.S_ISREG(status.st_mode):
                 with open(path, "rb") as source:
-                    found[os.path.relpath(path, directory)] = (status.st_mode, source.read())
+                    found[os.path.relpath(path, directory)] = (status.st_mode,
+                                                               digest(source.read()))
             else:
                 found[os.path.relpath(path, directory)] = (status.st_mode,)
     return found
@@ -216,7 +223,7 @@ class Directory(unittest.TestCase):
                 self.assertEqual(after[kept][1], before[target][1])
                 before.update({target: after[target], stage[0]: after[stage[0]],
                                kept: after[kept]})
-                self.assertEqual(after[target][1], b"made in that moment\n")
+                self.assertEqual(after[target][1], digest(b"made in that moment\n"))
                 self.assertEqual(after, before)
 
     def test_either_way_of_putting_a_file_in_place_replaces_nothing(self):
@@ -354,7 +361,7 @@ class Directory(unittest.TestCase):
         files.redraw(self.directory)
         after = state(self.directory)
         name = os.path.basename(first)
-        self.assertEqual(after.pop(name), (before.pop(name)[0], text.encode()))
+        self.assertEqual(after.pop(name), (before.pop(name)[0], digest(text.encode())))
         self.assertEqual(after, before)
         # A link among them: nothing is drawn again, and the link is left.
         os.symlink(self.secret, os.path.join(self.directory, "linked.svg"))
