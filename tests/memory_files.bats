@@ -142,11 +142,11 @@ in_mount_namespace() {
   # program ends before main, so a refusal about the directory shows it was
   # looked at before the program ran.
   local cases=(
-    "own_page|memory|memory/index.html is not a file this view drew, and the view replaces nothing else: move it, or draw into another directory"
-    "look_alike 001-after-line-3.svg|memory|memory/001-after-line-3.svg is not a file this view drew, and the view replaces nothing else: move it, or draw into another directory"
-    "look_alike 1-end.svg|memory|memory/1-end.svg is not a file this view drew, and the view replaces nothing else: move it, or draw into another directory"
-    "link_at 001-before-line-18.svg|memory|memory/001-before-line-18.svg is not a file this view drew, and the view replaces nothing else: move it, or draw into another directory"
-    "link_at .memory-view.lock|memory|memory/.memory-view.lock is not a file this view drew, and the view replaces nothing else: move it, or draw into another directory"
+    "own_page|memory|memory/index.html is named like the view's files but is not one it drew, and the view replaces or removes only its own: move it, or draw into another directory"
+    "look_alike 001-after-line-3.svg|memory|memory/001-after-line-3.svg is named like the view's files but is not one it drew, and the view replaces or removes only its own: move it, or draw into another directory"
+    "look_alike 1-end.svg|memory|memory/1-end.svg is named like the view's files but is not one it drew, and the view replaces or removes only its own: move it, or draw into another directory"
+    "link_at 001-before-line-18.svg|memory|memory/001-before-line-18.svg is named like the view's files but is not one it drew, and the view replaces or removes only its own: move it, or draw into another directory"
+    "link_at .memory-view.lock|memory|memory/.memory-view.lock is named like the view's files but is not one it drew, and the view replaces or removes only its own: move it, or draw into another directory"
     "nothing|memory|the program ended before main"
     "nothing|new/memory|the program ended before main"
     "nothing|secret|secret is a file, not a directory"
@@ -191,10 +191,10 @@ in_mount_namespace() {
   # a run writes; the stage, the directory the view writes its files into
   # before putting them in place. The link leads to $secret.
   local cases=(
-    "link|004-after-line-12.svg|memory/004-after-line-12.svg was put there while the view ran, and is not a file it drew: the view replaces nothing else, and left the directory as it was"
-    "link|index.html|memory/index.html was put there while the view ran, and is not a file it drew: the view replaces nothing else, and left the directory as it was"
-    "file|index.html|memory/index.html was put there while the view ran, and is not a file it drew: the view replaces nothing else, and left the directory as it was"
-    "link|99-end.svg|memory/99-end.svg was put there while the view ran, and is not a file it drew: the view replaces nothing else, and left the directory as it was"
+    "link|004-after-line-12.svg|memory/004-after-line-12.svg was put there while the view ran, named like its files but not one it drew: the view replaces or removes only its own, and left the directory as it was"
+    "link|index.html|memory/index.html was put there while the view ran, named like its files but not one it drew: the view replaces or removes only its own, and left the directory as it was"
+    "file|index.html|memory/index.html was put there while the view ran, named like its files but not one it drew: the view replaces or removes only its own, and left the directory as it was"
+    "link|99-end.svg|memory/99-end.svg was put there while the view ran, named like its files but not one it drew: the view replaces or removes only its own, and left the directory as it was"
     "link|stage/004-after-line-12.svg|cannot write memory/004-after-line-12.svg: File exists"
   )
   local row what where said before path

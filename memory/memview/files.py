@@ -192,10 +192,12 @@ LEFT_AS_IT_WAS = "and left the directory as it was"
 
 def not_ours(path, during=False):
     if during:
-        return Refused("%s was put there while the view ran, and is not a file it drew: the view "
-                       "replaces nothing else, %s" % (path, LEFT_AS_IT_WAS))
-    return Refused("%s is not a file this view drew, and the view replaces nothing else: move "
-                   "it, or draw into another directory" % path)
+        return Refused("%s was put there while the view ran, named like its files but not one it "
+                       "drew: the view replaces or removes only its own, %s"
+                       % (path, LEFT_AS_IT_WAS))
+    return Refused("%s is named like the view's files but is not one it drew, and the view "
+                   "replaces or removes only its own: move it, or draw into another directory"
+                   % path)
 
 
 # renameat2, which glibc has had since 2.28; without it, a hard link.
@@ -289,7 +291,7 @@ class Drawing:
                 fd = os.open(LOCK, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_NONBLOCK |
                              os.O_CLOEXEC, 0o666, dir_fd=self.fd)
             except OSError as error:
-                if error.errno == errno.ELOOP:
+                if error.errno in (errno.ELOOP, errno.EISDIR):
                     raise not_ours(self.path(LOCK)) from None
                 raise Refused("cannot write in %s: %s"
                               % (self.directory, error.strerror)) from None

@@ -145,8 +145,9 @@ class Directory(unittest.TestCase):
                 if text is not None:
                     with open(path, "w", encoding="utf-8") as out:
                         out.write(text)
-                self.assert_refused_and_unchanged(lambda: files.prepare(self.directory),
-                                                  "%s is not a file this view drew" % path)
+                self.assert_refused_and_unchanged(
+                    lambda: files.prepare(self.directory),
+                    "%s is named like the view's files but is not one it drew" % path)
 
     def test_a_page_drawn_before_pages_had_a_marker_is_the_views_beside_its_pictures(self):
         path = os.path.join(self.directory, files.PAGE)
@@ -181,7 +182,8 @@ class Directory(unittest.TestCase):
                 with self.assertRaises(Refused) as raised:
                     files.write_page(directory, self.run, "heap.cpp", SOURCE, 500)
                 self.assertEqual(str(raised.exception), "%s was put there while the view ran, "
-                                 "and is not a file it drew: the view replaces nothing else, and "
+                                 "named like its files but not one it drew: the view replaces or "
+                                 "removes only its own, and "
                                  "left the directory as it was" % path)
                 self.assertEqual(state(self.directory), {
                     name: value for name, value in planted.items()
@@ -214,7 +216,8 @@ class Directory(unittest.TestCase):
                          if name.startswith(files.STAGE)]
                 self.assertEqual(len(stage), 1)
                 self.assertEqual(str(raised.exception), "%s was put there while the view ran, "
-                                 "and is not a file it drew: the view replaces nothing else, and "
+                                 "named like its files but not one it drew: the view replaces or "
+                                 "removes only its own, and "
                                  "put back all it had moved but what is in %s, whose names are "
                                  "taken now" % (os.path.join(self.directory, target),
                                                 os.path.join(self.directory, stage[0])))
@@ -309,8 +312,9 @@ class Directory(unittest.TestCase):
         files.abandon()
         # A link at its name is not the view's.
         os.symlink(self.secret, lock)
-        self.assert_refused_and_unchanged(lambda: files.prepare(self.directory),
-                                          "%s is not a file this view drew" % lock)
+        self.assert_refused_and_unchanged(
+            lambda: files.prepare(self.directory),
+            "%s is named like the view's files but is not one it drew" % lock)
 
     def test_what_a_killed_run_left_goes_with_the_next_run_but_what_is_not_the_views(self):
         # A killed run's lock file, and its stages: one holding its own
