@@ -468,8 +468,12 @@ class Drawing:
         try:
             pictures_owned = False
             for name in sorted(names, key=lambda name: (name == PAGE, name)):
-                if not self.take(name, "old-" + name):
-                    continue
+                try:
+                    if not self.take(name, "old-" + name):
+                        continue
+                except OSError as error:
+                    raise Refused("cannot replace %s: %s"
+                                  % (self.path(name), error.strerror)) from None
                 aside.append(name)
                 text, _ = self.own_text("old-" + name, self.stage_fd)
                 if not owned(name, text, pictures_owned):
@@ -509,9 +513,13 @@ class Drawing:
         file was put at its name meanwhile, stays in the stage, which is then
         kept."""
         for name in reversed(placed):
-            if not self.take(name, name):
+            try:
+                if not self.take(name, name):
+                    continue
+                status = os.stat(name, dir_fd=self.stage_fd, follow_symlinks=False)
+            except OSError:
+                self.kept = True
                 continue
-            status = os.stat(name, dir_fd=self.stage_fd, follow_symlinks=False)
             if (status.st_dev, status.st_ino) != self.staged[name]:
                 # Not the file this run put there, but one put in its place
                 # since: it goes back, and is never removed with the stage.
