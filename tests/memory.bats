@@ -468,9 +468,9 @@ EOF
 }
 
 @test "a failure of the view's own is one line and status 1, not a traceback" {
-  # A file where the pictures' directory would go.
-  : >"$BATS_TEST_TMPDIR/file"
-  run_memory_script "$built/frames.g++" memory_dir="$BATS_TEST_TMPDIR/file" </dev/null
+  # A picture to compare the run with that is not text.
+  printf '\377\n' >"$BATS_TEST_TMPDIR/picture.svg"
+  run_memory_script "$built/frames.g++" compare="$BATS_TEST_TMPDIR/picture.svg" </dev/null
   if ((status != 1)) || [[ $(grep -c . <<<"$output") != 1 || $output != "memory view: failed: "* ]] ||
     [[ $output == *Traceback* ]]; then
     printf 'status %s:\n%s\n' "$status" "$output"

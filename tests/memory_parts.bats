@@ -5,7 +5,8 @@
 # The parts of the memory view that need no gdb, each module's own tests in
 # memory/tests/, run under plain python3 as any Python runs them: what a
 # record holds, what a pointer points at, how a text of the run is written,
-# the pictures, the table, the page and the comparison.
+# the pictures, the table, the page, the comparison, and the files a run
+# writes.
 
 load test_helper
 
@@ -36,4 +37,8 @@ unit_tests() {
 
 @test "page: the step-through page as its records and source make it" {
   unit_tests test_page
+}
+
+@test "files: only the view's own written, whole runs or none, one run at a time" {
+  unit_tests test_files
 }

@@ -16,7 +16,8 @@ import gdb
 
 from . import Interrupted, Refused
 from . import compare as comparing
-from . import files, model, names, settings, table
+from . import files, model, settings, table
+from .names import shown_path as names_of
 from . import text as texts
 
 
@@ -64,9 +65,8 @@ class View:
             os.path.join(program.source_dir, name), line)
         builder = self.builder = model.Builder(source_of, program.compiler)
         if compare_path is None:
-            self.directory = os.path.expanduser(self.setting("memory_dir") or os.path.join(
+            self.directory = files.prepare(self.setting("memory_dir") or os.path.join(
                 os.path.dirname(program.executable), "memory"))
-            files.prepare(self.directory)
         snapshots = self.setting("snapshots")
         kept = []
         say("The program runs twice, side by side: a copy of the run, each new variable's "
@@ -121,6 +121,37 @@ class View:
         self.finished = True
         return ok
 
+    def moment(self):
+        """What is in memory where the program is stopped now, as a table
+        and two pictures."""
+        inferior = gdb.selected_inferior()
+        if not inferior.pid:
+            raise Refused("the program is not running: stop it somewhere first (break, then "
+                          "run), or type memory run to run it under the view")
+        from . import session as sessions
+        from .runs import LEAD, Run
+        session = self.session = sessions.Session(self.setting("step_seconds"),
+                                                  interactive=True, moment=True)
+        program = self.program = session.program
+        run = Run(session, inferior.num, LEAD)
+        run.thread = gdb.selected_thread()
+        program.read_sections()
+        snapshot = run.snapshot()
+        if not snapshot["frames"]:
+            raise Refused("the program is stopped outside its own code: finish, or up, to one "
+                          "of its own functions, then memory")
+        source_of = lambda name, line: session.source.code(
+            os.path.join(program.source_dir, name), line)
+        self.builder = model.Builder(source_of, program.compiler)
+        record = self.builder.moment(snapshot)
+        say(table.table(record))
+        self.directory = files.prepare(self.setting("memory_dir") or os.path.join(
+            os.path.dirname(program.executable), "memory"))
+        names = files.write_moment(self.directory, record)
+        say("Drawn twice: %s" % ", ".join(os.path.join(
+            names_of(self.directory), name) for name in names))
+        self.finished = True
+
     def show(self, record):
         """A stop: its table printed, its pictures drawn."""
         if self.directory is None:
@@ -142,7 +173,7 @@ class View:
                          os.path.basename(self.program.source), source, self.stop_limit)
         say("%d stops, each drawn twice, and a page to step through them: %s"
             % (len(self.builder.records),
-               os.path.join(names.shown_path(self.directory), "index.html")))
+               os.path.join(names_of(self.directory), "index.html")))
 
     def stopped(self, how):
         """The view was stopped before the run's end: the stops drawn so far
@@ -163,6 +194,8 @@ class View:
                  % (how, len(self.builder.records)))
 
     def clean_up(self):
+        # What a run not drawn to its end staged is taken back.
+        files.abandon()
         if self.session is not None:
             self.session.clean_up()
 
@@ -183,6 +216,22 @@ def run(view):
     finally:
         view.clean_up()
     return 1
+
+
+def run_moment(view):
+    """The memory command at a stop: what is in memory there, or one line
+    saying why it cannot be shown."""
+    try:
+        view.moment()
+    except Refused as refused:
+        complain(refused)
+    except Exception as error:  # a fault of the view's own, said in one line
+        if view.setting("debug"):
+            traceback.print_exc()
+        complain("failed: %s: %s (set memory-debug on to see where)"
+                 % (type(error).__name__, texts.plain(error)))
+    finally:
+        view.clean_up()
 
 
 def convenience(setting):

@@ -123,9 +123,30 @@ class Builder:
         self.passes = {}              # a stop's identity but for its pass -> the passes so far
         self.earlier = {}             # the accesses of the step before, by number
         self.drawn_freed = set()      # freed blocks drawn at the stop before
+        self.assume_set = False       # for a stop at gdb's prompt: see moment()
 
     def statement(self, file, line):
         return statement_at(lambda number: self.source(file, number), line)
+
+    def moment(self, snapshot):
+        """The one record of a stop the view did not step to, as gdb's
+        prompt has it: each variable of a live block declared on a line
+        before its frame's is taken as declared, and each byte as set, since
+        one run cannot tell which the program set; the heap's blocks
+        allocated before are not known."""
+        self.assume_set = True
+        for raw in snapshot["frames"]:
+            scope = self.scopes[raw["key"]] = FrameScope(raw)
+            for item in raw["objects"] + raw["names"]:
+                if item.get("block") in raw["live"] and item.get("line", 0) < raw["line"]:
+                    scope.declared.add(item["key"])
+        frame = snapshot["frames"][0]
+        record = self.record(snapshot, None, "at", frame["line"], frame, 0, quiet=True)
+        record["notes"].append(
+            "one stop, not a run the view stepped: whether each byte was ever set cannot be "
+            "told, so all are shown as values, and blocks the program allocated before are "
+            "not shown; memory run shows both")
+        return record
 
     def code(self, file):
         return lambda number: self.source(file, number)
@@ -437,6 +458,8 @@ class Builder:
             theirs = bytes_of(other.get("chunks", []))
             for offset, byte in mine.items():
                 letters[offset] = SET if theirs.get(offset) == byte else NOT_SET
+        elif self.assume_set:
+            letters = {offset: SET for offset in mine}
         else:
             old_bytes, old_letters = self.known.get(object_id, ({}, {}))
             start = item.get("address", 0)

@@ -32,6 +32,8 @@ from . import text as texts
 DATA = re.compile(r'<script type="application/json" id="run">(.*?)</script>', re.S)
 OUTPUT = re.compile(r'<output aria-labelledby="printed-(\d+)" aria-live="off">'
                     r'(?:<span class="wrote">(.*?)</span>)?</output>', re.S)
+# What marks a page as the view's own, which a later run may replace.
+MARKER = '<meta name="generator" content="pointers memory view">'
 
 STYLE = """
 :root { color-scheme: light dark; --text: #1f2328; --faint: #59636e; --back: #ffffff;
@@ -395,6 +397,7 @@ def page(records, pictures, source_name, source_lines):
         "<head>",
         '<meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
+        MARKER,
         '<meta http-equiv="Content-Security-Policy" content="%s">' % POLICY,
         "<title>%s: memory, stop by stop</title>" % attribute(source_name),
         "<style>%s</style>" % STYLE,

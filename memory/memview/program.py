@@ -198,7 +198,7 @@ class Program:
     """The executable under gdb, and its own source: the files in the
     directory of main's."""
 
-    def __init__(self, texts):
+    def __init__(self, texts, moment=False):
         self.texts = texts        # the source files, as read
         self.executable = gdb.current_progspace().filename
         if not self.executable:
@@ -219,7 +219,7 @@ class Program:
         self.source = main.symtab.fullname()
         if not os.path.exists(self.source):
             raise Refused("the source of main, %s, is not there" % self.source)
-        if os.path.getmtime(self.source) > os.path.getmtime(self.executable):
+        if not moment and os.path.getmtime(self.source) > os.path.getmtime(self.executable):
             raise Refused("%s has changed since %s was built: build it again"
                           % (os.path.basename(self.source), shown_path(self.executable)))
         self.source_dir = os.path.dirname(self.source)

@@ -222,6 +222,8 @@ class QueueWriter:
                 return
 
 
+PRINTERS_LOADED = False
+
 # What the view sets in gdb for its run, each put back as it was after it.
 GDB_SETTINGS = [
     ("suppress-cli-notifications", "on"), ("pagination", "off"),
@@ -240,7 +242,7 @@ class Session:
     """gdb set up for the view, and the runs it steps. Interactive, at gdb's
     prompt, its runs are inferiors of their own, which go once it ends."""
 
-    def __init__(self, step_seconds, interactive=False):
+    def __init__(self, step_seconds, interactive=False, moment=False):
         self.step_seconds = step_seconds
         self.interactive = interactive
         self.saved = {}
@@ -260,8 +262,12 @@ class Session:
         self.added = []               # inferiors the view added
         self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
-        self.program = Program(self.source)
         self.events = Events()
+        try:
+            self.program = Program(self.source, moment)
+        except BaseException:
+            self.clean_up()
+            raise
         # Where the lead stopped after each step, for a run that follows it,
         # and the library templates whose allocations it watches.
         self.targets = []
@@ -271,7 +277,11 @@ class Session:
 
     def printers(self):
         """The libstdc++ pretty-printers, which gdb loads only beside the
-        shared library: the debug build links it statically."""
+        shared library: the debug build links it statically. Once a gdb."""
+        global PRINTERS_LOADED
+        if PRINTERS_LOADED:
+            return
+        PRINTERS_LOADED = True
         for directory in sorted(glob.glob("/usr/share/gcc*/python")):
             if os.path.isdir(os.path.join(directory, "libstdcxx")):
                 if directory not in sys.path:

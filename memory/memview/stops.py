@@ -46,6 +46,8 @@ def title_of(record):
     if record["where"] == "end":
         return "the end: %s" % ended_text(record.get("ended") or {})
     text = "%s line %d: %s" % (record["where"], record["line"], record["statement"])
+    if record["where"] == "at":
+        text = "at line %d, where gdb stopped: %s" % (record["line"], record["statement"])
     part = record.get("part")
     if part:
         text += ", " + part_words(part)

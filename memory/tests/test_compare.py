@@ -76,12 +76,15 @@ class Files(unittest.TestCase):
     def test_pictures_drawn_again_from_their_records_are_the_same(self):
         with tempfile.TemporaryDirectory() as directory:
             run = records_of("heap")
+            files.prepare(directory)
             for record in run.records:
                 files.write_stop(directory, record, 500)
+            files.write_page(directory, run.records, "heap.cpp", [], 500)
             before = {name: files.read(os.path.join(directory, name))
                       for name in os.listdir(directory)}
             first = os.path.join(directory, sorted(before)[0])
-            files.write(first, before[sorted(before)[0]].replace("<title", "<title x=\"1\""))
+            with open(first, "w", encoding="utf-8") as out:
+                out.write(before[sorted(before)[0]].replace("<title", "<title x=\"1\""))
             self.assertIn("drawn again", files.redraw(directory))
             after = {name: files.read(os.path.join(directory, name))
                      for name in os.listdir(directory)}
