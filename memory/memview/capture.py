@@ -57,7 +57,7 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
     else:
         lead = Run(session, 1, LEAD)
     copy = Run(session, session.add_inferior(), COPY)
-    stdin = StandardInput(work, 2)
+    stdin = session.stdin = StandardInput(work, 2, lazy=session.interactive)
     stepper, follower = Lead(lead), Follower(copy)
     following = True
     end_snapshot = None
@@ -82,6 +82,9 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
                 break
             if count >= stop_limit or records() >= stop_limit:
                 lead.end = {"kind": "limit", "stops": records()}
+                break
+            if session.enough:
+                lead.end = {"kind": "limit", "stops": records(), "why": session.enough}
                 break
             outcome = stepper.step()
             if outcome == "cut":
@@ -117,6 +120,7 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
             errors = texts.decoded(error.read())
         return lead.end, rest, errors, end_snapshot
     finally:
+        stdin.stop()
         for run in (lead, copy):
             session.kill(run)
             for breakpoint in run.breakpoints + run.heap.breakpoints:

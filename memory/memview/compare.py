@@ -108,12 +108,11 @@ def object_lines(obj, token, layout):
             text += ", %d elements" % part["count"]
         lines.append(text)
     if layout:
-        covered = set()
-        for part in obj["parts"]:
-            covered.update(range(part["offset"], part["offset"] + part["size"]))
+        spans = sorted((part["offset"], part["offset"] + part["size"]) for part in obj["parts"])
+        covered = lambda offset: any(start <= offset < end for start, end in spans)
         lines.append("  padding at %s, defined %s" % (
-            ",".join(str(offset) for offset in sorted(defined) if obj["parts"] and
-                     offset not in covered),
+            ",".join(str(offset) for offset in sorted(defined) if spans and
+                     not covered(offset)),
             "".join(letter for _, letter in sorted(defined.items()))))
     return lines
 

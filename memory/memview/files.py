@@ -86,8 +86,10 @@ def write_stop(directory, record, stop_limit):
         # its exit.
         if name in drawing.staged:
             drawing.unstage(name)
-    drawing.stage(values_name, svg.values(record, text))
-    drawing.stage(bytes_name, svg.bytes_view(record, text))
+    values, in_bytes = svg.values(record, text), svg.bytes_view(record, text)
+    drawing.stage(values_name, values)
+    drawing.stage(bytes_name, in_bytes)
+    return len(values) + len(in_bytes)
 
 
 def write_page(directory, records, source_name, source_lines, stop_limit):

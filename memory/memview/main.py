@@ -21,6 +21,11 @@ from .names import shown_path as names_of
 from . import text as texts
 
 
+# The most bytes of pictures a run draws: the run is cut once they are
+# written, as it is at the stop limit.
+WRITE_LIMIT = 256 << 20
+
+
 def say(text):
     gdb.flush()
     sys.stdout.write(texts.plain(text, keep="\n") + "\n")
@@ -45,6 +50,7 @@ class View:
         self.program = None
         self.finished = False
         self.stop_limit = None
+        self.written = 0
 
     def setting(self, name):
         return settings.read(name, self.given)
@@ -165,7 +171,10 @@ class View:
                    table.CHANGED))
         say("")
         say(table.table(record))
-        files.write_stop(self.directory, record, self.stop_limit)
+        self.written += files.write_stop(self.directory, record, self.stop_limit)
+        if self.written > WRITE_LIMIT and self.session is not None:
+            self.session.enough = "the pictures reached %d MB, the most the view draws" \
+                % (WRITE_LIMIT >> 20)
 
     def write_page(self):
         source = self.session.source.lines(self.program.source)
@@ -207,7 +216,7 @@ def run(view):
     except Refused as refused:
         complain(refused)
     except (Interrupted, KeyboardInterrupt) as interrupted:
-        view.stopped(str(interrupted) or "SIGINT")
+        view.stopped(str(interrupted) or "an interrupt, SIGINT or SIGTERM")
     except Exception as error:  # a fault of the view's own, said in one line
         if view.setting("debug"):
             traceback.print_exc()

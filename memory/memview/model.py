@@ -325,7 +325,12 @@ class Builder:
         copies = self.index_copy(copy)
         previous = self.records[-1] if self.records else None
         written = self.written_set(snapshot) if copy is None and not quiet else set()
+        left_out = [raw for raw in snapshot["frames"] if raw.get("left_out")]
         for raw in snapshot["frames"]:
+            if raw.get("left_out"):
+                if raw is left_out[0]:
+                    regions.append(gap_region(left_out))
+                continue
             scope = self.scopes.get(raw["key"])
             region = {"kind": "frame", "function": raw["function"], "key": raw["key"],
                       "call_line": raw["call_line"], "objects": []}
@@ -768,7 +773,11 @@ class Builder:
 
     def mark_leaks(self, regions, objects):
         """A block no pointer reaches any more, from a frame or a global
-        through set pointers, is leaked: nothing can free it now."""
+        through set pointers, is leaked: nothing can free it now. Where a
+        deep stack's frames are left out, a pointer in one of them may reach
+        it, and none is said to be leaked."""
+        if any(region["kind"] == "gap" for region in regions):
+            return
         by_id = {obj["id"]: obj for obj in objects}
         reached = set()
         todo = [obj for region in regions if region["kind"] in ("frame", "static")
@@ -866,6 +875,19 @@ class Builder:
                         and obj["state"] in (STATE_NOT_SET, STATE_UNKNOWN):
                     # A new object with no value yet: nothing changed it.
                     obj["changed"] = False
+
+
+def gap_region(frames):
+    """The frames a deep stack's snapshot leaves out, as one region that
+    says how many, of which functions."""
+    names = []
+    for raw in frames:
+        if raw["function"] not in names:
+            names.append(raw["function"])
+    return {"kind": "gap", "label": "… %d more call%s, of %s, not drawn: only the innermost and "
+            "the outermost frames are" % (len(frames), "" if len(frames) == 1 else "s",
+                                         ", ".join(names)), "objects": [],
+            "count": len(frames)}
 
 
 def merge_access(old, new):

@@ -32,6 +32,11 @@ from .program import DEBUG_BUILD, frame_key
 from .trace import Tracer
 
 LEAD, COPY, MEMCHECK = "lead", "copy", "memcheck"
+# Of a deeper stack than these together, only the innermost INNER_FRAMES
+# frames and the outermost OUTER_FRAMES are read, so that deep recursion
+# costs what a shallow call does.
+INNER_FRAMES = 4
+OUTER_FRAMES = 1
 
 
 class Run:
@@ -121,7 +126,18 @@ class Run:
         self.literals = {}
         frames = []
         statics = {}
-        for frame, function in self.program.own_frames():
+        own = list(self.program.own_frames())
+        for depth, (frame, function) in enumerate(own):
+            if INNER_FRAMES <= depth < len(own) - OUTER_FRAMES:
+                # A deep stack is read in part: the innermost frames and the
+                # outermost; of those between, only which call each is.
+                frames.append({"function": function.name, "key": frame_key(frame),
+                               "left_out": True, "objects": [], "names": [], "live": [],
+                               "line": frame.find_sal().line, "call_line": None,
+                               "file": os.path.basename(function.file), "entry": None,
+                               "blocks": [], "first": False, "at_end": False,
+                               "pc": frame.pc()})
+                continue
             frames.append(self.read_frame(reader, frame, function, statics))
         for function, symbol in self.program.statics():
             if function is None:

@@ -8,6 +8,7 @@ standard input handed to each run, and the program's source as read."""
 import glob
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -92,11 +93,28 @@ class Watchdog:
                 while self.armed is None:
                     self.ready.wait()
                 serial = self.serial
-                if self.ready.wait_for(lambda: self.serial != serial,
-                                       self.session.step_seconds):
+                stdin = self.session.stdin
+                if stdin is not None and not stdin.wanted.is_set():
+                    # Standard input read only once the program waits for
+                    # it: looked at every tenth of a second meanwhile.
+                    waited = 0.0
+                    while waited < self.session.step_seconds and not self.ready.wait_for(
+                            lambda: self.serial != serial, INPUT_TICK):
+                        waited += INPUT_TICK
+                        if self.armed and waits_for_input(self.armed[0]):
+                            stdin.want()
+                            break
+                    if self.serial != serial:
+                        continue
+                elif self.ready.wait_for(lambda: self.serial != serial,
+                                         self.session.step_seconds):
+                    continue
+                if self.armed is None:
                     continue
                 pid, run = self.armed
                 if waits_for_input(pid):
+                    if self.session.stdin is not None:
+                        self.session.stdin.want()
                     if run is not None and not run.waiting_hint:
                         run.waiting_hint = True
                         self.session.hint("the program waits for standard input: type it, "
@@ -169,9 +187,16 @@ class StandardInput:
     its own: both read the same bytes, whether they come from a terminal or a
     redirect."""
 
-    def __init__(self, work, count):
+    def __init__(self, work, count, lazy=False):
         self.paths = []
         self.queues = []
+        # At gdb's prompt, standard input is also where the learner's next
+        # commands come from: it is read only once the program waits for
+        # it, and no more once the view's run has ended.
+        self.wanted = threading.Event()
+        if not lazy:
+            self.wanted.set()
+        self.stop_read, self.stop_write = os.pipe()
         for number in range(count):
             path = os.path.join(work, "stdin-%d" % number)
             os.mkfifo(path)
@@ -179,8 +204,22 @@ class StandardInput:
             self.queues.append(QueueWriter(path))
         start_thread(self.read)
 
+    def want(self):
+        self.wanted.set()
+
+    def stop(self):
+        os.write(self.stop_write, b"x")
+        self.wanted.set()
+
     def read(self):
         while True:
+            self.wanted.wait()
+            try:
+                ready, _, _ = select.select([0, self.stop_read], [], [])
+            except (OSError, ValueError):
+                ready = [0]
+            if self.stop_read in ready:
+                return
             try:
                 data = os.read(0, 65536)
             except OSError:
@@ -223,6 +262,9 @@ class QueueWriter:
 
 
 PRINTERS_LOADED = False
+# How often the watchdog looks whether the program waits for input, where
+# standard input is read only once it does.
+INPUT_TICK = 0.1
 
 # What the view sets in gdb for its run, each put back as it was after it.
 GDB_SETTINGS = [
@@ -260,6 +302,8 @@ class Session:
         self.temporaries = []         # directories to remove once the view ends
         self.processes = []           # processes to end once the view ends
         self.added = []               # inferiors the view added
+        self.stdin = None             # the program's standard input, once it runs
+        self.enough = None            # why the run is to be cut, once it is
         self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
         self.events = Events()

@@ -78,6 +78,8 @@ def ended_text(ended):
             ended.get("signal"), ended.get("line"))
     if kind == "returned":
         return "main returned"
+    if kind == "limit" and ended.get("why"):
+        return "the run was cut after %d stops: %s" % (ended.get("stops", 0), ended["why"])
     if kind == "limit":
         return "the run was cut after %d stops, the limit (memory-stop-limit)" % \
             ended.get("stops", 0)

@@ -918,14 +918,31 @@ def grid_rows(objects):
     return rows
 
 
-def padding_offsets(obj):
-    """The offsets of an object's bytes no part of it takes: its padding."""
+def padding_offsets(obj, first, end):
+    """The offsets, from first to end, of an object's bytes no part of it
+    takes: its padding."""
     if not obj["parts"]:
         return set()
-    covered = set()
+    found = set(range(first, end))
     for part in obj["parts"]:
-        covered.update(range(part["offset"], part["offset"] + part["size"]))
-    return set(range(obj["size"])) - covered
+        if part["offset"] < end and first < part["offset"] + part["size"]:
+            found -= set(range(max(first, part["offset"]),
+                               min(end, part["offset"] + part["size"])))
+    return found
+
+
+READ = {}
+
+
+def read_once(obj):
+    """An object's bytes and letters, read from the record once for all its
+    rows of the picture being drawn."""
+    key = id(obj)
+    if READ.get(key, (None,))[0] is not obj:
+        if len(READ) > 256:
+            READ.clear()
+        READ[key] = (obj, byte_values(obj), model.letters_of(obj.get("defined", [])))
+    return READ[key][1], READ[key][2]
 
 
 def draw_byte_row(row, y, out, touched):
@@ -938,9 +955,8 @@ def draw_byte_row(row, y, out, touched):
     for obj, first, end in pieces:
         taken.update(range(first, end))
         start = int(obj["address"], 16)
-        data = byte_values(obj)
-        letters = model.letters_of(obj.get("defined", []))
-        padding = padding_offsets(obj)
+        data, letters = read_once(obj)
+        padding = padding_offsets(obj, first - start, end - start)
         state = obj["state"]
         css = box_class(state if state != STATE_LEAKED else STATE_SET,
                         any(part["kind"] == "pointer" for part in obj["parts"]))
