@@ -12,7 +12,9 @@ load test_helper
 # printf format $1 if given. In each command line $buffering, unset or a
 # stdbuf command, sets how standard output is buffered. With
 # $without_reason=1, each is reported with no reason, as where errno no
-# longer says what failed.
+# longer says what failed. It and the function below stop at the first
+# failure themselves: check_edit tests what they return, and there bats does
+# not end them at a failed command.
 assert_failed_writes_reported() {
   local cases=(
     '$buffering "$POINTERS" >&-|Bad file descriptor'
@@ -24,7 +26,7 @@ assert_failed_writes_reported() {
     context=${case%|*} reason=${case##*|}
     [[ ${without_reason:-0} == 0 ]] || reason=
     run_capturing "$context"
-    assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}"
+    assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}" || return 1
   done
 }
 
@@ -45,7 +47,8 @@ assert_each_write_can_fail() {
       # shellcheck disable=SC2034 # run by the command line $context
       program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
       run_capturing "$context"
-      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error" "${1-}"
+      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error" "${1-}" ||
+        return 1
     done
   done
 }
