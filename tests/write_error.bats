@@ -360,7 +360,7 @@ run_worker() {
   fi
 }
 
-@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, whatever streams it writes to, and whichever file starts first" {
+@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, whatever streams it writes to and files it opens, and whichever source file starts first" {
   # Each row: what is changed, the sed script that changes main.cpp, and the
   # lines the program then writes to a file and to standard error, as printf
   # formats.
