@@ -4,7 +4,8 @@
 // close_stdout: a failed write to standard output ends the program with
 // status 1 and one line on standard error, "pointers: write error: REASON",
 // instead of a silent status 0; a failed write to standard error ends it
-// with status 1 too.
+// with status 1 too. A standard descriptor closed at start is opened on
+// /dev/null, so that no file the program opens takes it.
 //
 // Nothing calls it: it runs at exit after everything else of the program's,
 // and at quick_exit after every function given to at_quick_exit. HACKING.md
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // AddressSanitizer's leak check, which g++ and clang++ say they build with
@@ -52,6 +54,27 @@ bool closed(int fd) {
   else if (duplicate < 0)
     return errno == EBADF;
   return close(duplicate) == 0;
+}
+
+// Opens /dev/null on each of standard input, standard output and standard
+// error that is closed, in the mode that makes its use fail as a closed
+// one's would: standard input for writing only, so that a read fails, and
+// the other two for reading only, so that a write fails with EBADF. A file
+// the program opens later then takes none of them, and the lines meant for
+// standard output do not go into it. Where there is no /dev/null, as in a
+// root directory without /dev, the root directory opened with O_PATH, which
+// takes neither reads nor writes, holds the place. errno is left as it was.
+void hold_standard_descriptors() {
+  int saved_errno = errno;
+  // open gives the lowest descriptor not in use, and each one below fd is
+  // open by the time fd is looked at, so open gives fd.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    if (open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) < 0)
+      (void)open("/", O_PATH);
+  }
+  errno = saved_errno;
 }
 
 // From here on cout and wcout do not throw.
@@ -137,13 +160,17 @@ void close_stdout_at_quick_exit() {
   close_stdout(clog_failed || wclog_failed);
 }
 
-// exit and quick_exit run the functions given to atexit and at_quick_exit
-// last given first, so these, given before any object of the program's is
-// initialised, run after all of the program's own. At exit stop_throwing
-// comes before libc++'s last flush of its streams, which would otherwise
-// throw out of exit where a mask is set; quick_exit runs no destructor
-// function, so it is given the check itself.
+// A constructor function numbered 101 runs before every initialiser of an
+// object with static storage duration, in any file: the standard
+// descriptors are held here before any of those can open a file on one of
+// them, as a global ofstream would. exit and quick_exit run the functions
+// given to atexit and at_quick_exit last given first, so these, given before
+// any object of the program's is initialised, run after all of the
+// program's own. At exit stop_throwing comes before libc++'s last flush of
+// its streams, which would otherwise throw out of exit where a mask is set;
+// quick_exit runs no destructor function, so it is given the check itself.
 [[gnu::constructor(101)]] void register_close_stdout() {
+  hold_standard_descriptors();
   // Neither can fail: every implementation takes 32 functions of each, and
   // these are among the first.
   (void)std::atexit(stop_throwing);

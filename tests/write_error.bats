@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: CC0-1.0
 
 # What the program does when standard output, standard error or both cannot be
-# written.
+# written, and when a standard descriptor is closed as it starts.
 
 load test_helper
 
@@ -12,10 +12,15 @@ load test_helper
 # printf format $1 if given. In each command line $buffering, unset or a
 # stdbuf command, sets how standard output is buffered. With
 # $without_reason=1, each is reported with no reason, as where errno no
-# longer says what failed.
+# longer says what failed. Standard output closed as the program starts is
+# one of the ways, with /dev/null to open in its place and with none, as in
+# a root directory without /dev. It and the function below stop at the first
+# failure themselves: check_edit tests what they return, and there bats does
+# not end them at a failed command.
 assert_failed_writes_reported() {
   local cases=(
     '$buffering "$POINTERS" >&-|Bad file descriptor'
+    '"${traced[@]}" -o /dev/null -P /dev/null -e inject=open,openat:error=ENOENT -- $buffering "$POINTERS" >&-|Bad file descriptor'
     '$buffering "$POINTERS" >/dev/full|No space left on device'
     '"$ON_TERMINAL" --hung-up $buffering "$POINTERS"|Input/output error'
   )
@@ -24,7 +29,7 @@ assert_failed_writes_reported() {
     context=${case%|*} reason=${case##*|}
     [[ ${without_reason:-0} == 0 ]] || reason=
     run_capturing "$context"
-    assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}"
+    assert_write_error "$context, buffering=${buffering-}" "$reason" "${1-}" || return 1
   done
 }
 
@@ -45,7 +50,8 @@ assert_each_write_can_fail() {
       # shellcheck disable=SC2034 # run by the command line $context
       program=("${traced[@]}" -o /dev/null -e "inject=write:error=EIO:when=$call" -- "$POINTERS")
       run_capturing "$context"
-      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error" "${1-}"
+      assert_write_error "$context, buffering=${buffering-}, write call $call failing" "Input/output error" "${1-}" ||
+        return 1
     done
   done
 }
@@ -79,16 +85,36 @@ assert_stderr_failures_reported() {
   done
 }
 
+# Fails unless no file the program opens by a name relative to its working
+# directory is given descriptor 0, 1 or 2, whichever of them is closed as it
+# starts. The loader and a sanitizer runtime open files of their own on them
+# before any code of the program's runs, by absolute names, and close them.
+assert_standard_descriptors_held() {
+  local trace=$BATS_TEST_TMPDIR/opens closed context
+  for closed in '<&-' '>&-' '2>&-' '<&- >&- 2>&-'; do
+    context='"${traced[@]}" -o "$trace" -e trace=open,openat,creat -- "$POINTERS" '$closed
+    run_capturing "$context"
+    if grep -E '^(open|openat|creat)\((AT_FDCWD, )?"[^/"][^"]*",.*\) += [012]$' "$trace"; then
+      show_run "$context"
+      return 1
+    fi
+  done
+}
+
 # Checks one reader's edit of the table below, "ORDER|WHAT|SCRIPT|WRITTEN|TO
 # STDERR": the copy, its files linked in the order ORDER, with main.cpp
 # changed by the sed script SCRIPT, writes the lines of the printf format
-# WRITTEN to a file and those of TO STDERR to standard error and exits 0; and
-# it reports each way that standard output or standard error can fail.
+# WRITTEN to a file and those of TO STDERR to standard error and exits 0; it
+# reports each way that standard output or standard error can fail; no file
+# it opens takes a standard descriptor closed at start; and the files it
+# opens in a working directory of its own are left empty by all those runs.
 check_edit() {
   local order what script written to_stderr
   IFS='|' read -r order what script written to_stderr <<<"$1"
   what="$what, linked $order"
   link_copy_in_order "$order" || return 1
+  local here=$BATS_TEST_TMPDIR/working_directory
+  rm -rf "$here" && mkdir "$here" && cd "$here" || return 1
   edit_and_build main.cpp "$script" || { echo "with $what"; return 1; }
   # The lines, in whichever order the C++ library writes them: libc++
   # keeps cout on the C stream even when told not to.
@@ -103,6 +129,12 @@ check_edit() {
   assert_stderr_failures_reported "$written" "$to_stderr" || { echo "with $what"; return 1; }
   assert_failed_writes_reported "$to_stderr" || { echo "with $what"; return 1; }
   assert_each_write_can_fail "$to_stderr" || { echo "with $what"; return 1; }
+  assert_standard_descriptors_held || { echo "with $what"; return 1; }
+  # A file the edit opens for appending holds what every run put in it.
+  local file
+  for file in "$here"/*; do
+    [[ ! -s $file ]] || { printf '%s, with %s, was given:\n' "${file##*/}" "$what"; od -An -c "$file"; return 1; }
+  done
 }
 
 @test "reports a failed write on standard error and exits 1" {
@@ -328,7 +360,7 @@ run_worker() {
   fi
 }
 
-@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, whatever streams it writes to, and whichever file starts first" {
+@test "reports a failed write, and loses no line, however main.cpp ends its lines or the program, whatever runs at exit, whatever streams it writes to and files it opens, and whichever source file starts first" {
   # Each row: what is changed, the sed script that changes main.cpp, and the
   # lines the program then writes to a file and to standard error, as printf
   # formats.
@@ -346,6 +378,7 @@ run_worker() {
     "a global object whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n} goodbye;\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a static local of main whose destructor writes a line|s/^int main() {/struct Goodbye {\\n  ~Goodbye() { std::cout << \"goodbye\" << std::endl; }\\n};\\n\\n&/; s/using namespace std;/&\\n  static Goodbye goodbye;/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a function given to atexit in main that writes a line|s/#include <iostream>/#include <cstdlib>\\n&/; s/^int main() {/void goodbye() { std::cout << \"goodbye\" << std::endl; }\\n\\n&/; s/using namespace std;/&\\n  atexit(goodbye);/|10\\n9.999\\n10\\ngoodbye\\n|"
+    "a file opened for appending by a global object as the program starts, and another in main before the lines|s/#include <iostream>/#include <fstream>\\n&/; s/^int main() {/std::ofstream journal(\"journal\", std::ios::app);\\n\\n&/; s/using namespace std;/&\\n  ofstream notes(\"notes\", ios::app);/|10\\n9.999\\n10\\n|"
     "a function marked [[gnu::destructor]] that opens a file and then writes a line|s/#include <iostream>/#include <cstdio>\\n&/; s/^int main() {/[[gnu::destructor]] void goodbye() {\\n  std::FILE *scratch = std::tmpfile();\\n  std::cout << \"goodbye\" << std::endl;\\n  if (scratch)\\n    std::fclose(scratch);\\n}\\n\\n&/|10\\n9.999\\n10\\ngoodbye\\n|"
     "a line written to cerr|s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
     "a line written to cerr, and the streams not synchronised with the C streams|s/using namespace std;/&\\n  ios::sync_with_stdio(false);/; s/return 0;/cerr << \"done\" << endl;\\n  &/|10\\n9.999\\n10\\n|done\\n"
@@ -446,5 +479,25 @@ run_worker() {
   for context in '"$POINTERS"' '"$POINTERS" >&-' '"$POINTERS" >/dev/full' '"$ON_TERMINAL" --hung-up "$POINTERS"'; do
     run_capturing "$context"
     assert_normal_run "$context" ""
+  done
+}
+
+@test "reads a standard input closed as it starts as a failed read, not as an empty one" {
+  configure_copy
+  # main first reads a line, and says whether the read failed or found the
+  # input empty.
+  edit_and_build main.cpp 's/#include <iostream>/#include <cstdio>\n#include <string>\n&/; s/using namespace std;/&\n  string line;\n  if (!getline(cin, line))\n    cout << (ferror(stdin) ? "failed" : "empty") << endl;/'
+  # Standard input closed, with /dev/null to open in its place and with none,
+  # and standard input on /dev/null.
+  local POINTERS=$copy/build/pointers case context
+  local cases=(
+    '"$POINTERS" <&-|failed'
+    '"${traced[@]}" -o /dev/null -P /dev/null -e inject=open,openat:error=ENOENT -- "$POINTERS" <&-|failed'
+    '"$POINTERS" </dev/null|empty'
+  )
+  for case in "${cases[@]}"; do
+    context=${case%|*}
+    run_capturing "$context"
+    assert_normal_run "$context" "${case#*|}"$'\n'"$expected_output"
   done
 }
