@@ -174,9 +174,13 @@ def draw(arrows, lanes, channel, ringed):
         path = path_of(arrow, x, channel, arrow.end in ringed)
         halos, lines, marked = drawn.setdefault(x, ([], [], []))
         halos.append('  <path d="%s" class="halo"/>' % path)
+        # An arrow a statement went through keeps the dashes of one that
+        # dangles: red and dashed, a read through a dangling pointer.
+        css = arrow.style + (" dangles" if arrow.target.get("dangling") and
+                             arrow.style != "dangling" else "")
         (marked if arrow.style in ("read", "undefined") else lines).append(
             '  <path d="%s" class="%s" marker-end="url(#%s)" data-from="%s" data-to="%s"/>'
-            % (path, arrow.style, STYLES[arrow.style], escape_id(arrow.pointer),
+            % (path, css, STYLES[arrow.style], escape_id(arrow.pointer),
                escape_id((arrow.target["object"], arrow.target.get("path") or ""))))
     out = []
     for x in sorted(drawn, key=lambda x: (bool(drawn[x][2]), x)):

@@ -838,10 +838,22 @@ class Builder:
             seen.add(key)
             pointer = by_id.get(access["pointer_object"])
             name = access["pointer"]
+            part_path = None
+            if pointer is not None:
+                # The part of the pointer's object that holds the pointer,
+                # by its path in the object as the record has it.
+                relative = access["pointer_path"] or ""
+                for part in pointer.get("parts", []):
+                    if part["kind"] == "pointer" and (
+                            part["path"] == relative or
+                            part["path"] == pointer["name"] + relative or
+                            (not relative and len(pointer["parts"]) == 1)):
+                        part_path = part["path"]
+                        break
             target = {"kind": "object", "object": access["object"], "path": access["path"],
                       "name": access["name"]}
             found.append({"pointer": pointer["id"] if pointer else None, "name": name,
-                          "path": access["pointer_path"],
+                          "path": access["pointer_path"], "part_path": part_path,
                           "expression": "*" + name, "access": "write" if access["kind"] != "read"
                           else "read", "target": target,
                           "undefined": bool(access.get("undefined"))})

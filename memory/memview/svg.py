@@ -67,6 +67,7 @@ STYLE = """
     .read.ring { stroke-width: 3; stroke-dasharray: 5 2; }
     .written { stroke: #0550ae; stroke-width: 3.5; fill: none; }
     .undefined { stroke: #cf222e; stroke-width: 3.5; fill: none; }
+    .dangles { stroke-dasharray: 6 3; }
     .dot { fill: #9a3412; }
     .byte { fill: #a0306f; text-decoration: underline; }
 """
