@@ -316,8 +316,11 @@ def call_page(driver, run):
           frame.get("function") == "set_to_20", repr(seen))
     check("call", "the line that called set_to_20 is marked as the caller",
           seen["callers"] == [str(called)], repr(seen["callers"]))
-    press(driver, Keys.ARROW_RIGHT)
-    seen = shows(driver, run, k + 1, "call", "the step out of set_to_20")
+    # On through the stops in set_to_20, to the first back in main.
+    back = next(n for n in range(k + 1, len(run.records) + 1)
+                if run.records[n - 1].get("function") == "main")
+    press(driver, Keys.ARROW_RIGHT, back - k)
+    seen = shows(driver, run, back, "call", "the step out of set_to_20")
     check("call", "back in main no line is marked as the caller", seen["callers"] == [],
           repr(seen["callers"]))
 

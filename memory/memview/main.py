@@ -51,6 +51,7 @@ class View:
         self.finished = False
         self.stop_limit = None
         self.written = 0
+        self.memcheck = False
 
     def setting(self, name):
         return settings.read(name, self.given)
@@ -75,10 +76,7 @@ class View:
                 os.path.dirname(program.executable), "memory"))
         snapshots = self.setting("snapshots")
         kept = []
-        say("The program runs twice, side by side: a copy of the run, each new variable's "
-            "bytes flipped, tells which bytes the program set; what it does outside memory, "
-            "such as writing a file, it does twice%s."
-            % (", and a third time under memcheck" if self.setting("memcheck") else ""))
+        self.memcheck = self.setting("memcheck")
 
         def on_stop(snapshot, copy):
             if snapshots is not None:
@@ -165,9 +163,13 @@ class View:
         if record["stop"] == 1:
             # Said once the first stop has been read: a build the view
             # cannot show is refused before it.
-            say("What is in memory at each stop of %s, as the %s debug build runs it: "
-                "address, declaration, size, bytes, value; %s marks what changed."
+            say("%s runs twice, side by side, as the %s debug build: a copy of the run, each "
+                "new variable's bytes flipped, tells which bytes the program set, and what the "
+                "program does outside its memory, such as writing a file, it does twice%s. "
+                "What is in memory at each stop: address, declaration, size, bytes, value; %s "
+                "marks what changed."
                 % (os.path.basename(self.program.source), self.program.compiler,
+                   " (and a third time under memcheck)" if self.memcheck else "",
                    table.CHANGED))
         say("")
         say(table.table(record))
