@@ -216,8 +216,9 @@ def broken_by(event, access, via, instance, item, context, freed_now, known):
     if address == start + size and targets.is_array(origin_item):
         where = "one past the end of %s" % name
     elif start <= address < start + size:
-        where = "%d bytes at %s, which has %d from there" % (event["size"], access["name"] or name,
-                                                           start + size - address)
+        return rule(RULE_OUTSIDE, "%s %d bytes through %s at %s, which has %d from there"
+                    % (verb, event["size"], pointer, access["name"] or name,
+                       start + size - address), place_of(origin_item))
     elif item is not None and item is not origin_item:
         where = "%s, through %s, which was made from %s" % (access["name"], pointer, name)
         return rule(RULE_OUTSIDE, "%s %s" % (verb, where), place_of(origin_item), beside=True)

@@ -106,7 +106,7 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
             # The rest of the run, with nothing more to read of it: main's
             # return, what runs at exit, and the exit.
             lead.select()
-            for breakpoint in lead.breakpoints + lead.heap.breakpoints:
+            for breakpoint in lead.breakpoints + list(session.points.values()):
                 if breakpoint.is_valid():
                     breakpoint.enabled = False
             outcome = stepper.bounded("continue")
@@ -123,7 +123,10 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
         stdin.stop()
         for run in (lead, copy):
             session.kill(run)
-            for breakpoint in run.breakpoints + run.heap.breakpoints:
+            for breakpoint in run.breakpoints:
                 if breakpoint.is_valid():
                     breakpoint.delete()
+        for breakpoint in session.points.values():
+            if breakpoint.is_valid():
+                breakpoint.enabled = True
         shutil.rmtree(work, ignore_errors=True)

@@ -183,8 +183,12 @@ class Builder:
         keys_before = [frame["key"] for frame in before["frames"]]
         keys_now = [frame["key"] for frame in now["frames"]]
         if keys_now[1:] == keys_before and top["key"] not in self.scopes:
-            # A call: the stop before the first statement of the function.
-            self.scopes[top["key"]] = FrameScope(top)
+            # A call: the stop before the first statement of the function,
+            # where each declaration without code before it has run.
+            scope = self.scopes[top["key"]] = FrameScope(top)
+            for item in top["objects"] + top["names"]:
+                if item.get("block") in top["live"] and item.get("line", 0) < top["line"]:
+                    scope.declared.add(item["key"])
             self.pending_hint = identifiers(self.statement(old["file"], old["line"]))
             record = self.record(now, copy, "before", top["line"], top, index)
             record["called"] = {"function": top["function"], "line": old["line"]}
@@ -761,7 +765,7 @@ class Builder:
             obj = by_id.get(access.get("object"))
             if obj is None:
                 continue
-            kind = "write" if access["kind"] != "read" else "read"
+            kind = {"read": "read", "write": "write"}.get(access["kind"], "read-write")
             obj["access"] = merge_access(obj.get("access"), kind)
             if access.get("undefined"):
                 obj["undefined"] = True

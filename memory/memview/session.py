@@ -303,6 +303,8 @@ class Session:
         self.processes = []           # processes to end once the view ends
         self.added = []               # inferiors the view added
         self.stdin = None             # the program's standard input, once it runs
+        self.runs = {}                # inferior number -> Run
+        self.points = {}              # the view's breakpoints, by pc or function
         self.enough = None            # why the run is to be cut, once it is
         self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
@@ -356,6 +358,11 @@ class Session:
     def hint(self, text):
         os.write(1, ("(%s)\n" % text).encode())
 
+    def heap_of(self, number):
+        """The heap of the run in the inferior number, or None."""
+        run = self.runs.get(number)
+        return run.heap if run is not None else None
+
     def set_aside_breakpoints(self):
         """The learner's own breakpoints, disabled while the view runs, so
         that none stops it where it does not look; put back after."""
@@ -384,12 +391,15 @@ class Session:
             raise Refused("the memory view reads x86-64 programs only, and %s is %s"
                           % (shown_path(self.program.executable), architecture))
         self.program.read_sections()
-        run.heap.watch_frees()
-        try:
-            gdb.parse_and_eval("&%s" % CATCH)
-            run.breakpoints.append(gdb.Breakpoint(CATCH, internal=True))
-        except (gdb.error, RuntimeError):
-            pass            # a program with no exceptions
+        self.runs[run.number] = run
+        if CATCH not in self.points:
+            # For every run: where the C++ library starts a catch block. A
+            # program with no exceptions has none, and the breakpoint no
+            # location.
+            try:
+                self.points[CATCH] = gdb.Breakpoint(CATCH, internal=True)
+            except (gdb.error, RuntimeError):
+                pass
         self.past_closing_code()
 
     def past_closing_code(self):
@@ -460,6 +470,10 @@ class Session:
         for path in self.temporaries:
             shutil.rmtree(path, ignore_errors=True)
         self.temporaries = []
+        for point in self.points.values():
+            if point.is_valid():
+                point.delete()
+        self.points = {}
         self.events.disconnect()
         if self.interactive:
             try:

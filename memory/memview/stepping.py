@@ -33,6 +33,7 @@ import time
 import gdb
 
 from . import Interrupted, Refused, x86
+from .heap import watch_frees
 from .program import frame_key
 from .session import CATCH, waits_for_input
 
@@ -315,6 +316,8 @@ class Lead(Stepper):
                         return outcome
                     return None
                 block = run.heap.next_number - 1 if run.heap.next_number > before else None
+                if block is not None:
+                    watch_frees(self.session)
                 tracer.returned_from_library(self.read(x86.RETURNED), block)
                 pc = frame.pc()
                 if pc != instruction.next_address:

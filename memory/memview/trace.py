@@ -286,8 +286,10 @@ class Tracer:
         return Value(held.origin, held.via, held.taint | taint)
 
     def read_taint(self, instruction):
+        """The accesses the values the instruction reads were made from: its
+        registers', not the registers of the addresses it loads from."""
         taint = set()
-        for register in instruction.registers_read():
+        for register in instruction.registers_read(addresses=False):
             taint |= self.value(register).taint
         for operand in instruction.operands[1:]:
             if operand.startswith("xmm"):
@@ -314,9 +316,10 @@ class Tracer:
     def store(self, instruction, event, read):
         """A write: the slots it covers are what it stored."""
         start, end = event["address"], event["address"] + event["size"]
+        kept = {}
         for address in [address for address in self.slots
                         if start - POINTER < address < end]:
-            del self.slots[address]
+            kept[address] = self.slots.pop(address)
         operands = instruction.operands
         if instruction.is_string() and instruction.mnemonic.startswith("movs"):
             source = read("rsi")
@@ -327,6 +330,20 @@ class Tracer:
         if len(operands) < 2:
             return
         source = operands[1]
+        if instruction.mnemonic in ("add", "sub") and event["size"] == POINTER and \
+                start in kept:
+            # Arithmetic on a pointer in memory, p++ at -O0: the same
+            # origin, at the address the sum makes.
+            value, origin = kept[start]
+            if source in x86.FULL:
+                step = read(x86.FULL[source])
+            elif source.lstrip("-").startswith("0x") or source.lstrip("-").isdigit():
+                step = int(source, 0)
+            else:
+                return
+            step = step if instruction.mnemonic == "add" else -step
+            self.slots[start] = ((value + step) & (2 ** 64 - 1), origin)
+            return
         if event["size"] == POINTER and source in x86.FULL and x86.SIZES[source] == POINTER:
             held = self.value(x86.FULL[source])
             self.slots[start] = (read(x86.FULL[source]), held.origin)
