@@ -33,7 +33,7 @@ def main_line_at_end(snapshot):
 def launcher(session, run, output, stdin):
     """How a run is started: by a shell, with the arguments gdb was given,
     its output to a file of its own."""
-    arguments = session.arguments()
+    arguments = session.program_arguments
 
     def launch():
         run.output = output

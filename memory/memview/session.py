@@ -308,6 +308,9 @@ class Session:
         self.enough = None            # why the run is to be cut, once it is
         self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
+        # The program's arguments, read before a run sets gdb's to the
+        # redirections of its own.
+        self.program_arguments = self.arguments()
         self.events = Events()
         try:
             self.program = Program(self.source, moment)
@@ -440,11 +443,14 @@ class Session:
             pass
 
     def arguments(self):
-        """The program's arguments, as gdb was given them (gdb --args)."""
+        """The program's arguments, as gdb was given them (gdb --args), from
+        what show args says: gdb's Python does not give them."""
         try:
-            return gdb.parameter("args") or ""
-        except (gdb.error, RuntimeError):
+            shown = gdb.execute("show args", to_string=True)
+        except gdb.error:
             return ""
+        match = re.search(r'"(.*)"\.\s*$', shown, re.S)
+        return match.group(1) if match else ""
 
     def temporary(self, prefix):
         """A new directory of the view's own, removed once it ends."""
@@ -455,11 +461,23 @@ class Session:
     def clean_up(self):
         """Leaves gdb as the view found it: no process of its run left, no
         file of its own, its breakpoints and inferiors gone, gdb's settings
-        and the learner's breakpoints as they were."""
+        and the learner's breakpoints as they were. Each step is taken
+        whatever the one before met: this runs too as gdb ends itself."""
+        for path in self.temporaries:
+            shutil.rmtree(path, ignore_errors=True)
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            try:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            except OSError:
+                pass
+        try:
+            self.restore()
+        except BaseException:  # gdb may be ending, and interrupting: what is
+            pass               # left to undo goes with it
+
+    def restore(self):
         for inferior in gdb.inferiors():
             if inferior.pid and (not self.interactive or inferior.num in self.added):
                 try:

@@ -150,6 +150,11 @@ def handles(pid, name):
     bit = 1 << (number - 1)
     caught = int(fields.get("SigCgt", "0").strip(), 16)
     ignored = int(fields.get("SigIgn", "0").strip(), 16)
+    if name == "SIGINT":
+        # Ctrl-C is the learner's word to the view, unless the program
+        # catches it itself: a SIGINT it only ignores, as one started in the
+        # background does, stops the view.
+        return bool(caught & bit)
     return bool((caught | ignored) & bit)
 
 
