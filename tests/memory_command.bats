@@ -67,7 +67,8 @@ for setting in settings.SETTINGS:
 @test "memory at a stop prints the table of that stop and draws it; memory run runs the view and puts gdb back as it was" {
   local shown=("show pagination" "show confirm" "show disassembly-flavor" "show breakpoint always-inserted"
     "show print inferior-events" "show width")
-  typed "break 26" "run" "memory" 'echo ==before==\n' "${shown[@]}" 'echo ==run==\n' "memory run" \
+  typed "break 26" "run" "memory" 'echo ==before==\n' "${shown[@]}" 'echo ==run==\n' \
+    "set memory-dir $BATS_TEST_TMPDIR/run" "memory run" \
     'echo ==after==\n' "${shown[@]}" 'echo ==end==\n' "info breakpoints" "next" "continue"
   local before after
   before=$(sed -n '/==before==/,/==run==/p' <<<"$output")
@@ -81,6 +82,7 @@ for setting in settings.SETTINGS:
     ! grep -Eq '^  0x[0-9a-f]+ +int \*ptr1 +8 .* -> i$' <<<"$output" ||
     [[ ! -s $BATS_TEST_TMPDIR/pictures/000-at-stop.svg ]] ||
     ! grep -q '^10 stops, each drawn twice, and a page to step through them: ' <<<"$output" ||
+    [[ ! -s $BATS_TEST_TMPDIR/run/index.html ]] ||
     [[ $before != "$after" ]] || [[ -z $before ]] ||
     ! grep -Eq '^1 +breakpoint +keep +y ' <<<"$output" ||
     ! grep -q '^27	  cout << \*ptr2 << endl;$' <<<"$output" ||
