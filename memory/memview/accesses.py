@@ -102,7 +102,33 @@ def read_through(events, context, earlier=None):
                 written[(access["object"], offset)] = access.get("sources") == [] or \
                     all(known.get(number) and known[number].get("set") for number in
                         access.get("sources") or [None])
-    return found, broken, known
+    return merged(found), merged_rules(broken), known
+
+
+def merged(found):
+    """The accesses, each made again said once, with how many times: a
+    statement run over and over, as a loop on one line, keeps its record
+    small."""
+    kept, by_key = [], {}
+    for access in found:
+        key = (access["kind"], access.get("object"), access.get("path"), access["name"],
+               access.get("pointer"), access.get("pointer_object"), access.get("pointer_path"),
+               (access.get("undefined") or {}).get("text"))
+        if key in by_key:
+            by_key[key]["times"] = by_key[key].get("times", 1) + 1
+            continue
+        by_key[key] = access
+        kept.append(access)
+    return kept
+
+
+def merged_rules(broken):
+    kept, seen = [], set()
+    for found in broken:
+        if found["text"] not in seen:
+            seen.add(found["text"])
+            kept.append(found)
+    return kept
 
 
 def one_access(event, known, context, freed_now, written):

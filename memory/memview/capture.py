@@ -89,6 +89,10 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
             outcome = stepper.step()
             if outcome == "cut":
                 lead.end = {"kind": "cut", "seconds": session.step_seconds, "line": a["line"]}
+                # Memory as it is at the cut, in the middle of the line.
+                end_snapshot = lead.snapshot()
+                if not end_snapshot["frames"]:
+                    end_snapshot = None
                 break
             if outcome == "ended":
                 lead.end["line"] = a["line"]

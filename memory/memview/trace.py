@@ -153,17 +153,27 @@ class Tracer:
                  "address": address, "size": size, "kind": kind, "via": via, "origin": origin,
                  "taint": sorted(taint), "sources": None}
         if kind != "read":
-            event["sources"] = self.stored_sources(instruction)
+            event["sources"] = self.stored_sources(instruction, self.count)
         self.events.append(event)
         return event
 
-    def stored_sources(self, instruction):
+    def stored_sources(self, instruction, own):
         """What a store's value was made from: the accesses its source
-        register's value came from (none for a constant), or None where that
-        is not known."""
-        if len(instruction.operands) < 2 or instruction.mnemonic in x86.READ_WRITE:
-            return None if instruction.mnemonic not in ("inc", "dec", "neg", "not") else []
-        source = instruction.operands[1]
+        register's value came from (none for a constant), and for one that
+        reads what it writes, as add [mem], 1 does, that access itself; or
+        None where that is not known."""
+        if instruction.mnemonic in x86.READ_WRITE:
+            if len(instruction.operands) < 2:
+                return [own]
+            rest = self.source_taint(instruction.operands[1])
+            return None if rest is None else sorted(set(rest) | {own})
+        if len(instruction.operands) < 2:
+            return None
+        return self.source_taint(instruction.operands[1])
+
+    def source_taint(self, source):
+        """The accesses an operand's value was made from, [] for a constant,
+        or None where that is not known."""
         if source in x86.FULL:
             held = self.registers.get(x86.FULL[source])
             return sorted(held.taint) if held is not None else None
@@ -230,7 +240,7 @@ class Tracer:
         operands = instruction.operands
         source = operands[1] if len(operands) > 1 else None
         if name == "xor" and source == operands[0]:
-            return UNKNOWN
+            return Value()          # zero: a constant, known
         if not whole:
             # An 8- or 16-bit write leaves the rest as it was: no pointer now.
             return Value(taint=self.value(register).taint | load_taint |
@@ -249,7 +259,7 @@ class Tracer:
                 return Value(held.origin, held.via, held.taint)
             return Value(taint=held.taint)
         if name in ("mov", "movabs") and not loads:
-            return UNKNOWN
+            return Value()          # a constant, known to be made of nothing
         if name == "movq" and source and source.startswith("xmm"):
             return Value(taint=self.value(source).taint)
         if name in ("add", "sub") and x86.SIZES.get(operands[0]) == POINTER:
