@@ -50,6 +50,17 @@ print(json.dumps(json.loads(html.unescape(match.group(1)))))
 PY
 }
 
+# The processes of the process group $1, from /proc: its fifth field.
+in_group() {
+  local stat fields
+  for stat in /proc/[0-9]*/stat; do
+    fields=$(cat "$stat" 2>/dev/null) || continue
+    fields=${fields##*) }
+    read -r _ _ group _ <<<"$fields"
+    [[ $group != "$1" ]] || echo "${stat//[^0-9]/}"
+  done
+}
+
 @test "a program's own end: abort, and a C program's output written at its exit, on both compilers" {
   # Each row: the program, a line the view must print, and what the last
   # stop's record must hold, as a Python expression on it.
@@ -144,7 +155,7 @@ sys.exit(0 if ok else 1)' || { last_record; return 1; }
     local status=0
     wait "$gdb" || status=$?
     local left
-    left=$(pgrep -g "$gdb" || true)
+    left=$(in_group "$gdb")
     local said
     said=$(tail -n 1 "$BATS_TEST_TMPDIR/out-$signal")
     if ((status != 1)) || [[ $said != "memory view: stopped by "*": the page holds the "*" stops drawn so far" ]] ||
