@@ -21,7 +21,7 @@ Each is undefined behaviour: the language promises nothing of the run after
 it. Pure Python: the Builder in model.py hands over what it knows."""
 
 from . import targets
-from .states import FREED, NOT_SET, SET, STATE_FREED, STATE_GONE, UNKNOWN
+from .states import NOT_SET, SET, STATE_FREED, STATE_GONE
 
 # An address below this is in the page the system keeps unmapped, so that
 # a null pointer, and a small offset from one, cannot be used.
@@ -312,12 +312,3 @@ def checked_by(found):
     if found.get("beside"):
         return ()
     return CHECKED_BY.get((found["rule"], found["place"]), ())
-
-
-# Bytes, as memcheck would have them, for a store the copy of the run could
-# not judge: what a write stored is set when all it was made from was.
-def letter_after_write(was_set):
-    return SET if was_set else UNKNOWN
-
-
-__all__ = ["read_through", "checked_by", "FREED"]
