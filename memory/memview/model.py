@@ -116,6 +116,7 @@ class Builder:
         self.left = None              # the line where the copy left the path
         self.count = 0
         self.ended = []               # objects of calls that have returned
+        self.ended_lives = {}         # (object id, birth) -> each of them, though memory is reused
         self.lives = Lives()
         self.origins = {}             # a trace's origin -> the life of the object it is of
         self.pointers = {}            # (object id, path) -> (value, origin, life)
@@ -234,6 +235,7 @@ class Builder:
                          "birth": self.lives.born.get(obj["id"])}
                 self.ended = [item for item in self.ended if not overlaps(item, ended)]
                 self.ended.append(ended)
+                self.ended_lives[(ended["id"], ended["birth"])] = ended
 
     def within(self, before, now, snapshot, copy, index):
         """The stops from one physical stop of a frame to the next: after the
@@ -667,12 +669,7 @@ class Builder:
             return (found, address) if found is not None else None
         if made and origin in self.origins:
             object_id, birth = self.origins[origin]
-            found = next((item for item in self.drawn_objects(objects)
-                          if item["id"] == object_id and (item.get("birth") == birth or
-                                                          item.get("heap"))), None)
-            if found is None:
-                found = next((item for item in self.drawn_objects(objects)
-                              if item["id"] == object_id), None)
+            found = self.life_of(object_id, birth, objects)
             return (found, birth) if found is not None else None
         containing = [item for item in objects if item.get("start") is not None and
                       item["state"] not in (STATE_UNDECLARED,) and
@@ -692,6 +689,19 @@ class Builder:
         if made:
             self.origins[origin] = (found["id"], instance[1])
         return instance
+
+    def life_of(self, object_id, birth, objects):
+        """The object of one life: among this stop's objects, or among those
+        of calls that have returned, even where a later object has taken its
+        memory, since a pointer made from it still points at it."""
+        drawn = self.drawn_objects(objects)
+        found = next((item for item in drawn if item["id"] == object_id and
+                      (item.get("birth") == birth or item.get("heap"))), None)
+        if found is None:
+            found = self.ended_lives.get((object_id, birth))
+        if found is None:
+            found = next((item for item in drawn if item["id"] == object_id), None)
+        return found
 
     def alive(self, instance):
         object_id, birth = instance
@@ -759,7 +769,7 @@ class Builder:
             return target_of(value, part.get("pointee_size", 0), drawn, here, part.get("code"),
                              hint)
         item, birth = instance
-        current = next((other for other in drawn if other["id"] == item["id"]), item)
+        current = self.life_of(item["id"], birth, objects) or item
         alive = self.alive((item["id"], birth)) and current.get("state") not in \
             (STATE_GONE, STATE_FREED)
         return target_within(value, part.get("pointee_size", 0), current, here, alive)
