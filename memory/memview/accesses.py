@@ -15,7 +15,9 @@ right beside it):
   one past the end of an array, wider than the object, or another object;
 - null: through a null pointer;
 - no value: at an address made from a value that was never set;
-- branch: a conditional jump or move decided by a value that was never set.
+- branch: a conditional jump or move decided by a value that was never set;
+- arithmetic: a pointer made to point outside the object it was made from,
+  further than one past its end or before its start, even if never used.
 
 Each is undefined behaviour: the language promises nothing of the run after
 it. Pure Python: the Builder in model.py hands over what it knows."""
@@ -32,6 +34,7 @@ RULE_OUTSIDE = "outside"
 RULE_NULL = "null"
 RULE_NO_VALUE = "no value"
 RULE_BRANCH = "branch"
+RULE_ARITHMETIC = "arithmetic"
 # What a sanitizer or memcheck reports of each rule, on the stack and on the
 # heap: the suite checks the view's verdicts against them, and a rule that
 # neither checks in a place is one the view alone says.
@@ -294,6 +297,13 @@ def rule(kind, text, place, beside=False, seen_by=None):
     found["seen_by"] = list(seen_by if seen_by is not None else
                             () if beside else CHECKED_BY.get((kind, place), ()))
     return found
+
+
+def arithmetic_rule(pointer, target, item):
+    """The rule a statement broke by giving a pointer an address outside
+    the object it was made from: no sanitizer here checks it."""
+    return rule(RULE_ARITHMETIC, "made %s point %s, outside the object it was made from"
+                % (pointer, target["name"]), place_of(item), seen_by=())
 
 
 def place_of(item):

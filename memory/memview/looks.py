@@ -29,7 +29,8 @@ class Look:
 
 
 STATES = {
-    STATE_SET: Look("object", "blue box: an object, with its value in it"),
+    STATE_SET: Look("object", "blue box: an object that is not a pointer, with its value "
+                              "in it"),
     STATE_NOT_SET: Look("not-set", "not set (hatched, ?): no value given to it yet; its bytes "
                                    "are whatever was there, which can be anything",
                         shows_value=False, arrows=False, table="not set"),
@@ -47,44 +48,56 @@ STATES = {
                                  "so the program can no longer free it"),
     STATE_SPARE: Look("spare", "room not in use: capacity the library keeps for later elements",
                       shows_value=False, arrows=False),
-    STATE_UNDECLARED: Look("undeclared", "not declared yet: memory the frame keeps for a "
-                                         "variable whose declaration has not run",
+    STATE_UNDECLARED: Look("undeclared", "not declared yet, a name in italics: memory the "
+                                         "frame keeps for a variable whose declaration has "
+                                         "not run",
                            shows_value=False, arrows=False, table="not declared yet"),
 }
 
 MARKS = {
-    "pointer": Look("pointer", "orange box: a pointer; its value is an address, drawn as an "
-                               "arrow from the dot to the object at that address"),
+    "pointer": Look("pointer", "orange box: a pointer, an object too; its value is an "
+                               "address, drawn as an arrow from the dot to the object at that "
+                               "address"),
+    "pointer bytes": Look("pointer", "orange: a pointer's bytes, which hold an address"),
     "arrow": Look("arrow", "arrow: a pointer, from the object that holds the address to the "
                            "object at that address"),
     "null": Look("null", "nullptr in a pointer's box: a null pointer, which points at no "
                          "object"),
-    "dangling": Look("dangling", "grey dashed arrow: a pointer that dangles: the object it "
-                                 "was made from has gone"),
+    "dangling": Look("dangling", "dashed arrow: a pointer that dangles: the object it was "
+                                 "made from has gone"),
     "end": Look("unused", "faint cell end: one past an array's last element, where a pointer "
                           "may point, to stop at, but never read or write"),
-    "outside": Look("outside", "a pointer's address outside the object it was made from: it "
-                               "may be held, never used to read or write"),
-    "read": Look("read", "green ring, green arrow: what the statement read, and the pointer "
-                         "it went through"),
+    "outside": Look("outside", "a pointer's address outside the object it was made from, "
+                               "past one past its end or before it: making it is undefined "
+                               "behaviour"),
+    "read": Look("read", "green ring: what the statement read; green arrow: a pointer it "
+                         "read to get to an object"),
     "written": Look("written", "blue ring: what the statement wrote"),
     "changed": Look("changed", "yellow behind a value: what changed since the stop before"),
     "changed bytes": Look("changed", "yellow behind a byte: what changed since the stop "
                                      "before"),
-    "undefined": Look("undefined", "red: a read or write the language does not allow, "
-                                   "undefined behaviour; after it the language promises "
-                                   "nothing of the run"),
+    "undefined": Look("undefined", "red: what the language does not allow, undefined "
+                                   "behaviour; of a run that does it, the language promises "
+                                   "nothing, not even of what ran before"),
+    "not set bytes": Look("not-set", "hatched, faint bytes: not set; they hold whatever was there, "
+                                     "which can be anything"),
+    "undeclared bytes": Look("undeclared", "dotted box: memory the frame keeps for a variable "
+                                           "whose declaration has not run"),
     "unused": Look("unused", "faint box: bytes no object uses"),
     "padding": Look("padding", "faint bytes inside an object: padding, which no member uses"),
-    "byte": Look("byte", "pink, underlined: a byte each, as C++ writes it in a literal: \\n "
-                         "is 0a, the end of a line; \\0 is 00; \\x1b is 1b"),
+    "byte": Look("byte", "pink, underlined: a character C++ writes with a backslash: \\n "
+                         "is the end of a line, \\0 the byte 0"),
+    "byte in hex": Look("byte", "pink, underlined: a byte each, as C++ writes it in a "
+                                "literal: \\n is 0a, the end of a line; \\0 is 00; \\x1b "
+                                "is 1b"),
 }
 
 # The order the legend says them in.
-LEGEND_ORDER = ["set", "pointer", "arrow", "null", STATE_NOT_SET, STATE_PARTLY,
-                STATE_UNDECLARED, STATE_UNKNOWN, "read", "written", "changed", "changed bytes",
-                "undefined", STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED,
-                STATE_SPARE, "padding", "unused", "byte"]
+LEGEND_ORDER = ["set", "pointer", "pointer bytes", "arrow", "null", STATE_NOT_SET,
+                STATE_PARTLY, "not set bytes", STATE_UNDECLARED, "undeclared bytes",
+                STATE_UNKNOWN, "read", "written", "changed", "changed bytes", "undefined",
+                STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED, STATE_SPARE,
+                "padding", "unused", "byte", "byte in hex"]
 
 
 def look(name):

@@ -51,14 +51,14 @@ import json
 import re
 
 from . import RECORD_VERSION, stops
-from .accesses import Context, read_through
+from .accesses import Context, arithmetic_rule, read_through
 from .source import code_line, statement_at, statement_lines  # noqa: F401 -- for the tests
 from .states import (FREED, NOT_SET, SET, STATE_FREED, STATE_GONE, STATE_LEAKED,  # noqa: F401
                      STATE_NOT_SET, STATE_PARTLY, STATE_SET, STATE_SPARE, STATE_UNDECLARED,
                      STATE_UNKNOWN, UNKNOWN, bytes_of, digest, float_text, gap_state,
                      letters_of, letters_to_chunks, object_state, part_state)
-from .targets import (declaration, heap_origin, identifiers, overlaps,  # noqa: F401
-                      shown_type, target_of, target_within)
+from .targets import (declaration, heap_origin, identifiers, overlaps, relative,  # noqa: F401
+                      shown_type, target_of, target_within, whole_name)
 from .stops import ended_text, title_of  # noqa: F401
 
 
@@ -379,6 +379,7 @@ class Builder:
         accesses, undefined = [], []
         if not quiet:
             accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous)
+            undefined.extend(self.made_outside)
         self.mark_accesses(objects, accesses)
         self.mark_leaks(regions, objects)
         self.attach_names(snapshot, objects)
@@ -392,6 +393,14 @@ class Builder:
                 notes.append("%s is no longer drawn: no pointer made from it is left"
                              % obj["name"])
         heap["objects"] = kept
+        for freed in kept:
+            if freed["state"] == STATE_FREED:
+                now = next((obj for obj in kept if obj["state"] != STATE_FREED and
+                            obj.get("start") == freed.get("start")), None)
+                if now is not None:
+                    # The allocator gave a freed block's memory out again: a
+                    # pointer made from the freed one still dangles.
+                    freed["reused_by"] = now["name"]
         self.drawn_freed = set(obj["id"] for obj in kept if obj["state"] == STATE_FREED)
         if not heap["objects"] and heap in regions:
             regions.remove(heap)
@@ -717,6 +726,7 @@ class Builder:
         the names of this stop's statement, which made it, as the hint for
         what it points at."""
         drawn = self.drawn_objects(objects)
+        self.made_outside = []
         for region in regions:
             here = region.get("key")
             for obj in region["objects"]:
@@ -756,6 +766,12 @@ class Builder:
                     target = self.target(value, part, instance, objects, drawn, here,
                                          self.hints.get(key))
                     part["target"] = target
+                    if target.get("outside") is not None and not target.get("dangling") and \
+                            (kept is None or kept[0] != value) and not self.assume_set:
+                        self.made_outside.append(arithmetic_rule(
+                            whole_name(obj, here) + relative(obj, part["path"]), target,
+                            instance[0]))
+                        obj["undefined"] = True
                     if target["kind"] == "object" and not target.get("returned"):
                         pointed = next((item for item in objects
                                         if item["id"] == target["object"]), None)
@@ -798,6 +814,10 @@ class Builder:
         for access in accesses:
             obj = by_id.get(access.get("object"))
             if obj is None:
+                # A rule broken at no object, as through a null pointer: the
+                # pointer gone through shows it.
+                if access.get("undefined") and access.get("pointer_object") in by_id:
+                    by_id[access["pointer_object"]]["undefined"] = True
                 continue
             kind = {"read": "read", "write": "write"}.get(access["kind"], "read-write")
             obj["access"] = merge_access(obj.get("access"), kind)

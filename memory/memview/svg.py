@@ -31,7 +31,8 @@ from .geometry import (CODE_CHAR, BAND_GAP, BAND_HEADER, BAND_LABEL_Y, BOX_HEIGH
                        RING, ROW, ROW_CELLS, SKIP_ROW, SMALL_CHAR, TITLE_CHAR, TITLE_CODE_CHAR,
                        TITLE_Y)
 from .looks import legend_marks, look, shows_value
-from .states import (STATE_FREED, STATE_GONE, STATE_LEAKED, STATE_SET, STATE_SPARE,
+from .states import (STATE_FREED, STATE_GONE, STATE_LEAKED, STATE_NOT_SET, STATE_PARTLY,
+                     STATE_SET, STATE_SPARE,
                      STATE_UNDECLARED, WITHOUT_VALUE)
 
 STYLE = """
@@ -363,7 +364,11 @@ def sample(mark, css, x, y, out):
         out.append(box % (x, y, "unused") + '<text x="%d" y="%d" text-anchor="middle" '
                    'class="small">end</text>' % (x + 12, y + 10))
     elif mark == "byte":
+        out.append('  <text x="%d" y="%d" class="code small byte">\\n</text>' % (x, y + 10))
+    elif mark == "byte in hex":
         out.append('  <text x="%d" y="%d" class="code small byte">\\x1b</text>' % (x, y + 10))
+    elif mark == STATE_UNDECLARED:
+        out.append('  <text x="%d" y="%d" class="mark">n</text>' % (x + 8, y + 10))
     else:
         out.append(box % (x, y, css))
 
@@ -387,6 +392,7 @@ def box_class(state, pointer=False):
 def state_marks(record):
     """The marks a record's objects and parts use, for the legend."""
     marks = set()
+    drawn = set(obj["id"] for region in record["regions"] for obj in region["objects"])
     for region in record["regions"]:
         for obj in region["objects"]:
             marks.add(obj["state"] if obj["state"] != STATE_SET else "set")
@@ -404,9 +410,11 @@ def state_marks(record):
                         marks.add("end")
                     if target.get("outside") is not None:
                         marks.add("outside")
+                    elif target["kind"] != "object" or target["object"] not in drawn:
+                        pass
                     elif target.get("dangling"):
                         marks.add("dangling")
-                    elif target["kind"] == "object":
+                    else:
                         marks.add("arrow")
                 access = part.get("access")
                 if access:
@@ -482,6 +490,8 @@ def row_marks(obj):
     if obj["state"] in (STATE_GONE, STATE_FREED, STATE_LEAKED, "partly set", "not known"):
         words.append(obj["state"] if obj["state"] != STATE_FREED or not obj.get("freed") else
                      "freed on line %s" % obj["freed"])
+    if obj.get("reused_by"):
+        words.append("its address now " + obj["reused_by"] + "'s")
     if obj.get("unreadable"):
         words.append("not shown: " + obj["unreadable"])
     return ", ".join(words)
@@ -774,11 +784,14 @@ def find_slot(target, slots):
 def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
-    marks = set(mark for mark in state_marks(record)
+    marks = set(BYTES_MARKS.get(mark, mark) for mark in state_marks(record)
                 if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside"))
-    if "changed" in marks:
-        marks.discard("changed")
-        marks.add("changed bytes")
+    shown = [obj for region in record["regions"] for obj in region["objects"]
+             if not hidden_bytes(obj, region)]
+    if not any(obj["state"] == STATE_FREED for obj in shown):
+        marks.discard(STATE_FREED)
+    if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
+        marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
         marks.update("read" if access["kind"] == "read" else "written"
                      for access in record["accesses"] if access.get("object"))
@@ -816,7 +829,7 @@ def bytes_view(record, text=None):
             explain.extend(wrap(line, int((width - 2 * MARGIN) / NOTE_CHAR)))
     legend_top = y + 10 + LINE * len(explain)
     if uses_escapes(out_rows) or uses_escapes(title_markup(record, width, lines)):
-        marks.add("byte")
+        marks.add("byte in hex")
     end_y = legend(marks, legend_top + 10, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)
     out = header(width, height, record, "bytes", text)
@@ -840,6 +853,23 @@ def bytes_view(record, text=None):
     return "\n".join(out) + "\n"
 
 
+# How the bytes view names a mark the values view names for its boxes.
+BYTES_MARKS = {"changed": "changed bytes", STATE_NOT_SET: "not set bytes",
+               STATE_PARTLY: "not set bytes", STATE_UNDECLARED: "undeclared bytes"}
+
+
+def changed_offsets(obj):
+    """The offsets of an object's bytes that changed since the stop before:
+    those of each part that changed, or all of them where the object has no
+    parts."""
+    if not obj.get("changed"):
+        return set()
+    if not obj["parts"]:
+        return set(range(obj.get("size", 0)))
+    return set(offset for part in obj["parts"] if part.get("changed")
+               for offset in range(part["offset"], part["offset"] + part["size"]))
+
+
 def hidden_bytes(obj, region):
     """A freed block whose bytes a live block now holds is drawn in the
     values view only: the bytes are the live block's."""
@@ -858,8 +888,19 @@ def touched_bytes(record):
         start = int(access["address"], 16)
         kind = "undefined" if access.get("undefined") else access["kind"]
         for at in range(start, start + access["size"]):
-            found[at] = kind if found.get(at) in (None, kind) else "read-write"
+            found[at] = touched_as(found.get(at), kind)
     return found
+
+
+def touched_as(before, kind):
+    """How a byte was touched, given how it was before this access: a
+    broken rule shows over any other access, and a read and a write make
+    read-write."""
+    if before in (None, kind):
+        return kind
+    if "undefined" in (before, kind):
+        return "undefined"
+    return "read-write"
 
 
 def pointer_to_explain(record):
@@ -973,6 +1014,9 @@ def draw_byte_row(row, y, out, touched):
         state = obj["state"]
         css = box_class(state if state != STATE_LEAKED else STATE_SET,
                         any(part["kind"] == "pointer" for part in obj["parts"]))
+        if state == STATE_LEAKED:
+            css += " leaked"
+        changed = changed_offsets(obj)
         x = GRID_X + (first - address) * BYTE
         out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s" '
                    'data-object="%s|" data-state="%s"/>'
@@ -982,7 +1026,7 @@ def draw_byte_row(row, y, out, touched):
             offset = at - start
             letter = letters.get(offset, "s")
             cell_x = GRID_X + (at - address) * BYTE
-            if obj.get("changed") and letter == "s" and state not in WITHOUT_VALUE:
+            if offset in changed and letter == "s" and state not in WITHOUT_VALUE:
                 out.append('  <rect x="%d" y="%d" width="%d" height="16" rx="2" class="changed"/>'
                            % (cell_x + 3, y + 14, BYTE - 6))
             if offset in padding:
