@@ -25,6 +25,8 @@ class Values(unittest.TestCase):
             (bytes.fromhex("0100803f"), 4, "1.0000001"),
             (bytes.fromhex("01004040"), 4, "3.0000002"),
             (bytes.fromhex("0000804b"), 4, "16777216"),
+            # The largest float, which fewer digits round past.
+            (bytes.fromhex("ffff7f7f"), 4, "3.4028235e+38"),
             (bytes.fromhex("01000000"), 4, "1e-45"),
             (bytes.fromhex("0000c0ff"), 4, "nan"),
             (struct.pack("<d", float("nan")), 8, "nan"),
