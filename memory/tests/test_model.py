@@ -420,6 +420,18 @@ class Recursion(unittest.TestCase):
         self.assertEqual((target["returned"], target["dangling"]), ("down", True))
         self.assertEqual(by_name(back, "here")["id"], "down:here")
 
+    def test_a_frame_whose_function_is_called_again_keeps_its_values_unchanged(self):
+        # The outer call's objects are named down#1 while the inner call
+        # runs, and down again once it has returned: their values stay.
+        for title in ("in down, before line 9: int here = n;", "in down, after line 13: "
+                      "here += down(n - 1, keep);"):
+            records = [record for record in self.RUN.records if record["title"] == title]
+            record = records[-1]
+            outer = [region for region in record["regions"]
+                     if region["label"] == "down, called from line 19"][0]
+            changed = [obj["name"] for obj in outer["objects"] if obj["changed"]]
+            self.assertEqual(changed, [], title)
+
 
 if __name__ == "__main__":
     unittest.main()
