@@ -4,7 +4,8 @@
 
 # The parts of the memory view that need no gdb, each module's own tests in
 # memory/tests/, run under plain python3 as any Python runs them: what a
-# record holds, what a pointer points at, how a text of the run is written,
+# record holds, what a pointer points at, the statements and stops of the
+# source, how a text of the run is written,
 # the pictures, the table, the page, the comparison, and the files a run
 # writes.
 
@@ -21,6 +22,10 @@ unit_tests() {
 
 @test "records: values, statements, what a pointer points at, and the stops of captured runs" {
   unit_tests test_model
+}
+
+@test "source and stops: statements over lines, the parts of a head, each stop's key and title" {
+  unit_tests test_source
 }
 
 @test "text: every byte of a run written the same way, and safe, for the terminal, the pictures and the page" {

@@ -141,6 +141,21 @@ class Targets(unittest.TestCase):
         self.assertTrue(self.target(0x1040)["dangling"])
         self.assertNotIn("dangling", self.target(0x1020))
 
+    def test_a_type_is_written_as_a_learner_writes_it(self):
+        cases = [
+            ({"type": "std::vector<int, std::allocator<int> >", "name": "v"}, "std::vector<int> v"),
+            ({"type": "std::__cxx11::basic_string<char, std::char_traits<char>, "
+                      "std::allocator<char> >", "name": "s"}, "std::string s"),
+            ({"type": "std::unique_ptr<int, std::default_delete<int> >", "name": "u"},
+             "std::unique_ptr<int> u"),
+            ({"type": "int (*)(int)", "name": "f"}, "int (*f)(int)"),
+            ({"type": "int [3]", "name": "a"}, "int a[3]"),
+            ({"type": "int *", "name": "ptr1"}, "int *ptr1"),
+        ]
+        for obj, text in cases:
+            obj.update(id="main:" + obj["name"])
+            self.assertEqual(model.declaration(obj), text)
+
     def test_within_the_object_it_was_made_from_a_pointer_is_a_part_its_end_or_outside(self):
         a, i = self.OBJECTS[0], self.OBJECTS[2]
         returned = dict(i, returned="set_to", name="r")
