@@ -24,6 +24,10 @@ unit_tests() {
   unit_tests test_model
 }
 
+@test "x86: the memory each instruction reads and writes, from gdb's Intel syntax, and its conditions" {
+  unit_tests test_x86
+}
+
 @test "source and stops: statements over lines, the parts of a head, each stop's key and title" {
   unit_tests test_source
 }
