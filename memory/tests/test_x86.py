@@ -111,6 +111,8 @@ class Operands(unittest.TestCase):
             ("test   eax,eax", ["rax", "rax"], (None, False)),
             ("mov    DWORD PTR [rbp-0x4],eax", ["rbp", "rax"], (None, False)),
             ("lea    rdx,[rax*4+0x0]", ["rax"], ("rdx", True)),
+            ("imul   eax,DWORD PTR [rbp-0x8]", ["rax", "rbp"], ("rax", True)),
+            ("imul   eax,edx,0x3", ["rdx"], ("rax", True)),
         ]
         for text, read, written in cases:
             found = instruction(text)
