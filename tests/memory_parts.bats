@@ -28,6 +28,10 @@ unit_tests() {
   unit_tests test_x86
 }
 
+@test "trace: each access a statement makes, the pointer it went through, its origin and its taint" {
+  unit_tests test_trace
+}
+
 @test "source and stops: statements over lines, the parts of a head, each stop's key and title" {
   unit_tests test_source
 }
