@@ -205,9 +205,12 @@ class Values(unittest.TestCase):
                           ("jle    0x1211 <main()+216>", {"eflags": 0})],
             "a choice": [("mov    eax,DWORD PTR [rbp-0x44]", {}), ("test   eax,eax", {}),
                          ("cmovne eax,edx", {})],
+            "a float": [("movss  xmm0,DWORD PTR [rbp-0x44]", {}),
+                        ("ucomiss xmm0,DWORD PTR [rbp-0x8]", {}),
+                        ("jp     0x1211 <main()+216>", {"eflags": 1 << 2})],
         }
         expected = {"g++": ("jle", True), "clang++": ("jle", False), "a product": ("jle", False),
-                    "a choice": ("cmovne", None)}
+                    "a choice": ("cmovne", None), "a float": ("jp", True)}
         for name, steps in cases.items():
             events = Machine().statement(*steps)
             decision = events[-1]
