@@ -32,6 +32,10 @@ unit_tests() {
   unit_tests test_trace
 }
 
+@test "accesses: what a statement read and wrote, through which pointer, and each rule it broke" {
+  unit_tests test_accesses
+}
+
 @test "source and stops: statements over lines, the parts of a head, each stop's key and title" {
   unit_tests test_source
 }

@@ -228,7 +228,6 @@ class Values(unittest.TestCase):
         self.assertEqual(machine.tracer.start_step(), [
             {"event": "passed", "function": "_ZNSolsEi@plt", "taint": [events[0]["number"]]}])
         # Nothing made from an access: nothing said.
-        Machine().tracer.handing("free@plt")
         quiet = Machine()
         quiet.tracer.handing("free@plt")
         self.assertEqual(quiet.tracer.start_step(), [])

@@ -121,7 +121,8 @@ class Operands(unittest.TestCase):
 
     def test_calls_and_jumps_say_where_they_go(self):
         direct = instruction("call   0x1139 <_Z6twentyPi>")
-        self.assertEqual((direct.is_call(), direct.direct_target()), (True, (0x1139, "_Z6twentyPi")))
+        self.assertEqual((direct.is_call(), direct.direct_target()),
+                         (True, (0x1139, "_Z6twentyPi")))
         self.assertEqual(direct.indirect_operand(), None)
         self.assertEqual(instruction("call   rax").indirect_operand(), "rax")
         self.assertEqual(instruction("call   r12").direct_target(), (None, None))
@@ -145,7 +146,8 @@ class Conditions(unittest.TestCase):
     def test_a_jump_is_taken_as_the_flags_decide(self):
         cases = [
             ("e", {"ZF": 1}, True), ("e", {}, False), ("ne", {}, True), ("z", {"ZF": 1}, True),
-            ("l", {"SF": 1}, True), ("l", {"SF": 1, "OF": 1}, False), ("ge", {"SF": 1, "OF": 1}, True),
+            ("l", {"SF": 1}, True), ("l", {"SF": 1, "OF": 1}, False),
+            ("ge", {"SF": 1, "OF": 1}, True),
             ("le", {"ZF": 1}, True), ("le", {"OF": 1}, True), ("le", {}, False),
             ("g", {}, True), ("g", {"ZF": 1}, False), ("g", {"SF": 1}, False),
             ("b", {"CF": 1}, True), ("ae", {"CF": 1}, False), ("a", {}, True),
