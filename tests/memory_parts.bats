@@ -40,6 +40,10 @@ unit_tests() {
   unit_tests test_source
 }
 
+@test "looks and settings: how each state and mark looks, and each setting parsed or refused" {
+  unit_tests test_tables
+}
+
 @test "text: every byte of a run written the same way, and safe, for the terminal, the pictures and the page" {
   unit_tests test_text
 }
