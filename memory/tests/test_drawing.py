@@ -557,6 +557,18 @@ class Bytes(unittest.TestCase):
                             self.assertTrue(faint, where)
         self.assertEqual(seen, {"padding", "padding set"})
 
+    def test_beside_a_pointers_bytes_is_the_address_they_make_and_what_is_there(self):
+        record = stop(records_of("lives"), "after line 30: unset = arr + 3;")
+        picture = Picture(svg.bytes_view(record))
+        said = {}
+        for x, y, css, text, _ in picture.texts:
+            if css == "code declaration":
+                said[text.split(",")[0]] = picture.under(x, y, "small")
+        value = lambda name: by_name(record, name)["parts"][0]["value"]
+        self.assertEqual(said["int *unset"], ["%s, 4 bytes past the end of arr" % value("unset")])
+        self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
+        self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
+
     def test_each_objects_bytes_are_in_a_box_of_its_state(self):
         for name, record in every_stop():
             picture = Picture(svg.bytes_view(record))
