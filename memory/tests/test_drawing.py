@@ -140,7 +140,27 @@ def drawn(record):
 
 
 def whole(obj):
-    return svg.is_whole(obj)
+    """Whether an object is drawn as one box: one part, all of it, and no
+    array, whose elements are cells even when there is one."""
+    parts = obj["parts"]
+    return len(parts) == 1 and parts[0]["offset"] == 0 and parts[0]["size"] == obj["size"] and \
+        not obj["type"].rstrip().endswith("]")
+
+
+def padding(obj):
+    """The offsets of an object's bytes no part of it takes."""
+    taken = set(offset for part in obj["parts"]
+                for offset in range(part["offset"], part["offset"] + part["size"]))
+    return set(range(obj["size"])) - taken if obj["parts"] else set()
+
+
+def hidden(obj, region):
+    """A freed block whose bytes a live block of the region now holds: the
+    bytes are drawn as the live block's."""
+    start = int(obj["address"], 16)
+    return obj["state"] == "freed" and any(
+        other["state"] != "freed" and start < int(other["address"], 16) + other["size"] and
+        int(other["address"], 16) < start + obj["size"] for other in region["objects"])
 
 
 def box_state(obj, part):
@@ -534,21 +554,22 @@ class Bytes(unittest.TestCase):
             paddings = picture.in_bands("padding")
             for region in record["regions"]:
                 for obj in region["objects"]:
-                    if not obj.get("chunks") or svg.hidden_bytes(obj, region):
+                    if not obj.get("chunks") or hidden(obj, region):
                         continue
                     start = int(obj["address"], 16)
-                    data = svg.byte_values(obj)
+                    data = dict((offset + k, int(byte, 16)) for offset, text in obj["chunks"]
+                                for k, byte in enumerate(text.split()))
                     letters = dict((offset + k, letter) for offset, text in obj["defined"]
                                    for k, letter in enumerate(text))
-                    padding = svg.padding_offsets(obj, 0, obj["size"])
+                    unused = padding(obj)
                     for offset, byte in data.items():
                         text, faint, x, y = cells[start + offset]
                         where = (name, record["title"], obj["id"], offset)
                         self.assertEqual(text, "%02x" % byte, where)
                         padded = any(box.x <= x <= box.x + box.width and
                                      box.y <= y <= box.y + box.height + 10 for box in paddings)
-                        self.assertEqual(padded, offset in padding, where)
-                        if offset in padding:
+                        self.assertEqual(padded, offset in unused, where)
+                        if offset in unused:
                             self.assertTrue(faint, where)
                             seen.add("padding set" if letters[offset] == "s" else "padding")
                         elif obj["state"] in ("set", "leaked") and letters[offset] == "s":

@@ -138,8 +138,12 @@ class Operands(unittest.TestCase):
         self.assertFalse(x86.EPILOGUE.match("mov    eax,0x0"))
 
 
+# Where each flag is in eflags, as Intel's manual has it.
+BITS = {"CF": 0, "PF": 2, "ZF": 6, "SF": 7, "OF": 11}
+
+
 def eflags(**flags):
-    return sum(1 << x86.FLAG_BITS[name] for name, on in flags.items() if on)
+    return sum(1 << BITS[name] for name, on in flags.items() if on)
 
 
 class Conditions(unittest.TestCase):
