@@ -259,6 +259,7 @@ shapes=(
   'args ;; ^  0x[0-9a-f]+ +int argc +4 +01 00 00 00 +1$'
   'leak ;; int, new on line 7 .* 1; leaked$'
   'dangling_frame ;; (-> address_of_local'"'"'s local, whose call has returned: dangling|^  address_of_local returned 0x0)$'
+  'reused_frame ;; ^[0-9]+\. in other, after line 13: .* ;; ^  read make'"'"'s n through p, after its call returned: undefined behaviour$'
 )
 
 # The fields of a row of shapes, one a line.
