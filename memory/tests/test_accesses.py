@@ -86,7 +86,7 @@ class Rules(unittest.TestCase):
              "outside", "stack", ["AddressSanitizer"], "read one past the end of a through p"),
             ("wider", dict(address=0x401008, size=8, kind="read-write", origin="b"),
              "outside", "stack", ["AddressSanitizer"],
-             "changed 8 bytes at b, which has 4 from there through p"),
+             "changed 8 bytes through p at b, which has 4 from there"),
             ("beside", dict(address=0x401000, origin="b"), "outside", "stack", [],
              "read a[0], through p, which was made from b"),
             ("past the end", dict(address=0x401030, origin="a"), "outside", "stack",

@@ -309,7 +309,7 @@ class Verdict(unittest.TestCase):
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
         session = mock.Mock(targets=[object()] * (len(data["stops"]) - 1), main_address=0,
-                            processes=[])
+                            processes=[], points={})
         session.temporary.return_value = work.name
         follower = mock.Mock()
         follower.follow.return_value = None
@@ -318,6 +318,7 @@ class Verdict(unittest.TestCase):
         said = []
         with mock.patch.object(memcheck, "start_valgrind", return_value=(mock.Mock(), "vgdb")), \
                 mock.patch.object(memcheck, "Run", lambda *arguments: Run()), \
+                mock.patch.object(memcheck, "FreeCall", mock.Mock()), \
                 mock.patch.object(memcheck, "Follower", lambda *arguments: follower), \
                 mock.patch.object(memcheck, "vbits", vbits), \
                 mock.patch.object(memcheck, "definitely_lost", set), \

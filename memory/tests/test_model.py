@@ -409,8 +409,9 @@ class Lives(unittest.TestCase):
         self.assertEqual([(access["kind"], access["object"], access["name"], access["pointer"])
                           for access in record["accesses"]], [
             ("read", "main:fresh", "fresh", None), ("read", "heap:2", block, "fresh"),
-            ("read", "main:arr", "arr[1]", None), ("read", "main:fresh", "fresh", None),
-            ("write", "heap:2", block, "fresh")])
+            ("read", "main:arr", "arr[1]", None), ("write", "heap:2", block, "fresh")])
+        # fresh is read twice, and said once, with how many times.
+        self.assertEqual(record["accesses"][0]["times"], 2)
         self.assertEqual(by_name(record, "the block from new on line 19", "heap")["access"],
                          "read-write")
         self.assertEqual([(item["pointer"], item["access"], item["target"]["object"])

@@ -90,14 +90,15 @@ class Settings(unittest.TestCase):
             self.assertNotIn("\n", str(refused.exception))
 
     def test_each_setting_has_one_name_a_parameter_a_default_and_words(self):
-        names = [setting.name for setting in settings.SETTINGS]
-        self.assertEqual(len(set(names)), len(names))
+        self.assertEqual([(setting.name, setting.parameter) for setting in settings.SETTINGS], [
+            ("memory_dir", "memory-dir"), ("stop_limit", "memory-stop-limit"),
+            ("step_seconds", "memory-step-seconds"), ("compare", "memory-compare"),
+            ("redraw", "memory-redraw"), ("memcheck", "memory-memcheck"),
+            ("snapshots", "memory-snapshots"), ("debug", "memory-debug")])
         for setting in settings.SETTINGS:
-            self.assertEqual(setting.parameter, "memory-" + setting.name.replace("_", "-"))
             self.assertIn(setting.kind, ("text", "path", "count", "switch"))
             self.assertTrue(setting.doc.endswith("."), setting.name)
             self.assertEqual(settings.default(setting.name), setting.default)
-        self.assertEqual(settings.BY_NAME["stop_limit"].parameter, "memory-stop-limit")
         # The one read asks for the setting it names.
         asked = []
         settings.read("step_seconds", lambda setting: asked.append(setting.name))

@@ -87,7 +87,8 @@ class Pointers(unittest.TestCase):
         read, through, stored = [event for event in events]
         self.assertEqual((through["address"], through["via"], through["origin"]),
                          (Y, read["number"], ("address", Y, 3)))
-        self.assertEqual(stored["sources"], [read["number"], through["number"]])
+        # The value stored is what the read through the pointer gave.
+        self.assertEqual(stored["sources"], [through["number"]])
 
     def test_an_index_in_a_register_taints_the_address_it_makes(self):
         for layout in ("g++", "clang++"):
@@ -167,8 +168,9 @@ class Values(unittest.TestCase):
                                    ("add    DWORD PTR [rbp-0x8],0x1", {}),
                                    ("inc    DWORD PTR [rbp-0x8]", {}),
                                    ("mov    DWORD PTR [rbp-0xc],ebx", {}))
+        # add and inc change what they read: they are made of it.
         self.assertEqual([event["sources"] for event in events if event["kind"] != "read"],
-                         [[], [], [3], None, [], None])
+                         [[], [], [3], [5], [6], None])
         self.assertEqual(events[5]["kind"], "read-write")
 
     def test_a_library_call_clobbers_what_the_abi_lets_it_and_gives_what_it_returned(self):
