@@ -4,9 +4,11 @@
 
 # The parts of the memory view that need no gdb, each module's own tests in
 # memory/tests/, run under plain python3 as any Python runs them: what a
-# record holds, what a pointer points at, how a text of the run is written,
-# the pictures, the table, the page, the comparison, and the files a run
-# writes.
+# record holds, what a pointer points at, the machine's instructions, the
+# access trace, the rules a statement breaks, the statements and stops of
+# the source, how each state looks and the settings, how a text of the run
+# is written, the pictures, the table, the page, the comparison and
+# memcheck's verdict, and the files a run writes.
 
 load test_helper
 
@@ -19,8 +21,28 @@ unit_tests() {
   (cd "$POINTERS_SOURCE_DIR/memory" && python3 -B -m unittest "tests.$1" 2>&1)
 }
 
-@test "records: values, statements, what a pointer points at, and the stops of captured runs" {
+@test "records: values and states, what a pointer points at, each object's life, and the stops of captured runs" {
   unit_tests test_model
+}
+
+@test "x86: the memory each instruction reads and writes, from gdb's Intel syntax, and its conditions" {
+  unit_tests test_x86
+}
+
+@test "trace: each access a statement makes, the pointer it went through, its origin and its taint" {
+  unit_tests test_trace
+}
+
+@test "accesses: what a statement read and wrote, through which pointer, and each rule it broke" {
+  unit_tests test_accesses
+}
+
+@test "source and stops: statements over lines, the parts of a head, each stop's key and title" {
+  unit_tests test_source
+}
+
+@test "looks and settings: how each state and mark looks, and each setting parsed or refused" {
+  unit_tests test_tables
 }
 
 @test "text: every byte of a run written the same way, and safe, for the terminal, the pictures and the page" {
@@ -31,7 +53,7 @@ unit_tests() {
   unit_tests test_drawing
 }
 
-@test "comparison: a run against its pictures, and memcheck's word on the marks" {
+@test "comparison: a run against its pictures, and memcheck's word on the marks and its verdict" {
   unit_tests test_compare
 }
 

@@ -920,13 +920,21 @@ class Builder:
     def mark_changes(self, record):
         previous = self.records[-1] if self.records else None
         before = {}
+        # A frame's objects by the frame and the variable: the id of a
+        # local of a function called again, down, is down#1 while the
+        # second call runs and down once it has returned, the same object.
+        in_frame = {}
         if previous is not None:
             for region in previous["regions"]:
                 for obj in region["objects"]:
                     before[obj["id"]] = obj
+                    if region["kind"] == "frame":
+                        in_frame[(region["key"], obj["id"].split(":", 1)[-1])] = obj
         for region in record["regions"]:
             for obj in region["objects"]:
                 old = before.get(obj["id"])
+                if old is None and region["kind"] == "frame":
+                    old = in_frame.get((region["key"], obj["id"].split(":", 1)[-1]))
                 old_parts = {part["path"]: part for part in (old or {}).get("parts", [])}
                 obj["changed"] = previous is not None and obj["state"] != STATE_UNDECLARED and (
                     old is None or old["state"] != obj["state"] or old.get("chunks") != obj.get(

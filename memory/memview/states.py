@@ -47,8 +47,13 @@ def float_text(data, size):
         return repr(value)
     for digits in range(1, 10):
         text = "%.*g" % (digits, value)
-        if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
-            return text
+        try:
+            if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
+                return text
+        except OverflowError:
+            # Rounded up past the largest float, as 3.403e+38 is from
+            # 3.4028235e+38: too few digits.
+            continue
     return repr(value)
 
 

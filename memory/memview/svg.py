@@ -1099,9 +1099,13 @@ def bytes_value(obj):
         text = value_text(part)
         target = part.get("target")
         if part["kind"] == "pointer" and part["state"] == STATE_SET and target:
-            text = "%s, %s" % (part["value"], target["expression"] if target["kind"] != "object"
-                               else "&" + target["name"] if not target["name"].startswith(
-                                   ("the ", "byte ", "one past")) else target["name"])
+            # &x for an object a reader names; the words alone for a block,
+            # a byte, one past the end, or memory outside the object.
+            named = target["kind"] == "object" and target.get("outside") is None and \
+                not target["name"].startswith(("the ", "byte ", "one past"))
+            text = "%s, %s" % (part["value"], "&" + target["name"] if named else
+                               target["expression"] if target["kind"] != "object" else
+                               target["name"])
         words.append(text)
     if len(obj["parts"]) > 4:
         words.append("…")

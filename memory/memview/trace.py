@@ -301,8 +301,10 @@ class Tracer:
         taint = set()
         for register in instruction.registers_read(addresses=False):
             taint |= self.value(register).taint
-        for operand in instruction.operands[1:]:
-            if operand.startswith("xmm"):
+        for position, operand in enumerate(instruction.operands):
+            # An SSE register read: a source, or the first operand of a
+            # comparison, as comiss xmm0, DWORD PTR [rbp-0x8] reads xmm0.
+            if operand.startswith("xmm") and (position > 0 or instruction.reads_destination()):
                 taint |= self.value(operand).taint
         return taint
 

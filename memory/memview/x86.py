@@ -222,8 +222,11 @@ class Instruction:
         by its 64-bit name, and whether the write replaces all of it, as a
         64-bit or 32-bit name's does: (name, whole), or (None, False) where
         it writes none, as cmp does."""
-        if not self.operands or self.mnemonic in READ_ONLY or self.is_jump() or \
-                self.mnemonic.startswith(("cmp", "test", "ucomis", "comis")):
+        # imul of two or three operands writes its first, a register; of
+        # one, rdx:rax, as mul does.
+        multiplies = self.mnemonic == "imul" and len(self.operands) > 1
+        if not self.operands or (self.mnemonic in READ_ONLY and not multiplies) or \
+                self.is_jump() or self.mnemonic.startswith(("cmp", "test", "ucomis", "comis")):
             return None, False
         first = self.operands[0]
         if first not in FULL:
@@ -248,8 +251,11 @@ class Instruction:
         return found
 
     def reads_destination(self):
+        if self.mnemonic == "imul":
+            # imul eax, edx multiplies eax; imul eax, edx, 3 only writes it.
+            return len(self.operands) < 3
         return self.mnemonic in READ_WRITE or self.mnemonic in READ_ONLY or \
-            self.mnemonic.startswith(("cmp", "test", "cmov", "imul"))
+            self.mnemonic.startswith(("cmp", "test", "cmov"))
 
 
 def split_operands(text):

@@ -4,8 +4,11 @@
 """What the tests share: the fixtures, and the records a fixture makes."""
 
 import copy
+import importlib
 import json
 import os
+import sys
+import types
 import unicodedata
 
 from memview import model
@@ -29,6 +32,31 @@ def records_of(name, without_copy_from=None):
             copy = None
         builder.feed(snapshot, copy)
     return builder
+
+
+class StandIn(types.ModuleType):
+    """A stand-in for gdb's own module, which only Python inside gdb has:
+    each of its names an empty class, for a module that subclasses them or
+    names them where it is loaded."""
+
+    def __getattr__(self, name):
+        value = type(name, (), {})
+        setattr(self, name, value)
+        return value
+
+
+def with_stand_in_gdb(name):
+    """A module of the view that needs gdb, loaded with the stand-in; a test
+    replaces each function of it that would ask gdb."""
+    real = sys.modules.get("gdb")
+    sys.modules["gdb"] = StandIn("gdb")
+    try:
+        return importlib.import_module("memview." + name)
+    finally:
+        if real is None:
+            del sys.modules["gdb"]
+        else:
+            sys.modules["gdb"] = real
 
 
 def by_name(record, name, region=None):

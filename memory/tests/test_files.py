@@ -354,6 +354,10 @@ class Directory(unittest.TestCase):
                 self.assert_refused_and_unchanged(lambda: files.prepare(path), said)
 
     def test_pictures_drawn_again_replace_only_themselves_and_keep_their_mode(self):
+        # A picture that holds no record refuses the redraw: none is drawn
+        # again.
+        self.assert_refused_and_unchanged(lambda: files.redraw(self.directory),
+                                          "drawing.svg holds no record this view can draw")
         # Every picture in the directory is drawn again, whatever its name.
         os.remove(os.path.join(self.directory, "drawing.svg"))
         first = os.path.join(self.directory, files.names(self.run[0], 500)[0])

@@ -1,0 +1,176 @@
+# SPDX-FileCopyrightText: 2026 The pointers authors
+# SPDX-License-Identifier: CC0-1.0
+
+"""accesses.py: what a statement read and wrote, through which pointer,
+and each rule of the language it broke there, from the events of its
+trace and what the Builder knows at the stop."""
+
+import unittest
+
+from memview import accesses
+
+
+def item(object_id, name, start, size, kind="int", state="set", **extra):
+    parts = [{"path": name, "offset": 0, "size": size, "kind": "int", "type": kind}]
+    if kind.endswith("]"):
+        parts = [{"path": "%s[%d]" % (name, k), "offset": 4 * k, "size": 4, "kind": "int",
+                  "type": "int"} for k in range(size // 4)]
+    found = {"id": object_id, "name": name, "type": kind, "start": start, "size": size,
+             "state": state, "region": "main@1", "parts": parts}
+    found.update(extra)
+    return found
+
+
+P = item("main:p", "p", 0x7000, 8, "int *")
+A = item("main:a", "a", 0x401000, 8, "int [2]")
+B = item("main:b", "b", 0x401008, 4)
+X = item("main:x", "x", 0x401010, 4, state="gone", ended_line=9)
+K = item("main:k", "k", 0x401020, 4, state="not set")
+FREED = item("heap:1", "the block from new on line 3", 0x5000, 4, state="freed", heap=True,
+             how="new", alloc_line=3, freed=6)
+TAKEN = item("heap:2", "the block from new on line 7", 0x5000, 4, heap=True, how="new",
+             alloc_line=7)
+RETURNED = item("f:local", "local", 0x6000, 4, state="gone", returned="f", region="f@2")
+
+# Each origin of the trace, and the life of the object it was made from.
+ORIGINS = {"a": (A, 1), "b": (B, 1), "x": (X, 1), "freed": (FREED, 1), "taken": (TAKEN, 2),
+           "returned": (RETURNED, 1), "p": (P, 1)}
+DEAD = {("main:x", 1), ("heap:1", 1), ("f:local", 1)}
+
+
+def context(objects=(P, A, B, X, K, FREED)):
+    letters = {obj["id"]: {offset: "n" if obj["state"] == "not set" else "s"
+                           for offset in range(obj["size"])} for obj in objects}
+    return accesses.Context(list(objects), [RETURNED],
+                            lambda origin: ORIGINS.get(origin[0]) if origin else None,
+                            lambda life: life not in DEAD, letters, "main@1", 12)
+
+
+def access(number, address, size=4, kind="read", via=None, origin=None, taint=(),
+           sources=None):
+    return {"event": "access", "number": number, "address": address, "size": size,
+            "kind": kind, "via": via, "origin": (origin, address, 1) if origin else None,
+            "taint": list(taint), "sources": sources}
+
+
+# The read of p, which the accesses through it name.
+READ_P = access(1, 0x7000, 8, origin="p")
+
+
+def through_p(address, size=4, kind="read", origin="a", objects=(P, A, B, X, K, FREED),
+              before=()):
+    found, broken, _ = accesses.read_through(
+        list(before) + [READ_P, access(2, address, size, kind, via=1, origin=origin)],
+        context(objects))
+    return found, broken
+
+
+class Rules(unittest.TestCase):
+    def test_each_rule_broken_through_a_pointer_is_said_with_the_tools_that_see_it(self):
+        freed_now = [{"event": "freed", "block": 2}]
+        cases = [
+            ("a freed block", dict(address=0x5000, origin="freed"),
+             "dangling", "heap", ["AddressSanitizer", "memcheck"],
+             "read the block from new on line 3 through p, freed on line 6"),
+            ("a block freed by the statement", dict(address=0x5000, origin="taken",
+                                                    objects=(P, TAKEN), before=freed_now),
+             "dangling", "heap", ["AddressSanitizer"],
+             "read the block from new on line 7 through p, which was freed"),
+            ("a block's variable", dict(address=0x401010, kind="write", origin="x"),
+             "dangling", "stack", ["AddressSanitizer"],
+             "wrote to x through p, after its block ended on line 9"),
+            ("a returned call's local", dict(address=0x6000, origin="returned"),
+             "dangling", "stack", ["AddressSanitizer"],
+             "read f's local through p, after its call returned"),
+            ("one past the end", dict(address=0x401008, origin="a"),
+             "outside", "stack", ["AddressSanitizer"], "read one past the end of a through p"),
+            ("wider", dict(address=0x401008, size=8, kind="read-write", origin="b"),
+             "outside", "stack", ["AddressSanitizer"],
+             "changed 8 bytes through p at b, which has 4 from there"),
+            ("beside", dict(address=0x401000, origin="b"), "outside", "stack", [],
+             "read a[0], through p, which was made from b"),
+            ("past the end", dict(address=0x401030, origin="a"), "outside", "stack",
+             ["AddressSanitizer"], "read 40 bytes past the end of a through p"),
+            ("before", dict(address=0x400ff0, origin="b"), "outside", "stack",
+             ["AddressSanitizer"], "read 24 bytes before b through p"),
+            ("null", dict(address=0, kind="write", origin=None), "null", "stack",
+             ["AddressSanitizer", "memcheck"], "wrote to address 0 through p, which is null"),
+            ("near null", dict(address=8, origin=None), "null", "stack",
+             ["AddressSanitizer", "memcheck"], "read address 0x8 through p, which is null"),
+        ]
+        for name, arguments, rule, place, seen_by, text in cases:
+            found, broken = through_p(**arguments)
+            with self.subTest(name):
+                self.assertEqual([(found_rule["rule"], found_rule["place"], found_rule["seen_by"],
+                                   found_rule["text"]) for found_rule in broken],
+                                 [(rule, place, seen_by, text + ": undefined behaviour")])
+                self.assertEqual(found[-1]["undefined"], broken[0])
+                self.assertEqual((found[-1]["pointer"], found[-1]["pointer_object"]),
+                                 ("p", "main:p"))
+                self.assertEqual(accesses.checked_by(broken[0]),
+                                 () if rule == "outside" and not seen_by else tuple(
+                                     accesses.CHECKED_BY[(rule, place)]))
+
+    def test_memcheck_does_not_see_a_freed_block_whose_bytes_a_live_block_holds(self):
+        _, alone = through_p(0x5000, origin="freed")
+        _, taken = through_p(0x5000, origin="freed", objects=(P, FREED, TAKEN))
+        self.assertEqual((alone[0]["seen_by"], taken[0]["seen_by"]),
+                         (["AddressSanitizer", "memcheck"], ["AddressSanitizer"]))
+        found, _ = through_p(0x5000, origin="freed", objects=(P, FREED, TAKEN))
+        # The access is of the block the pointer was made from.
+        self.assertEqual(found[-1]["object"], "heap:1")
+
+    def test_an_access_within_the_object_its_pointer_was_made_from_breaks_nothing(self):
+        for address, size, origin, name in ((0x401004, 4, "a", "a[1]"), (0x401000, 8, "a", "a"),
+                                            (0x401008, 4, "b", "b")):
+            found, broken = through_p(address, size, origin=origin)
+            self.assertEqual(broken, [])
+            self.assertEqual((found[-1]["name"], found[-1]["undefined"]), (name, None))
+
+    def test_a_value_never_set_used_for_an_address_a_branch_or_a_call_is_said(self):
+        read_k = access(1, 0x401020)
+        events = [
+            read_k,
+            access(2, 0x401000, taint=[1]),
+            {"event": "decision", "mnemonic": "jle", "taken": True, "taint": [1]},
+            {"event": "decision", "mnemonic": "cmovne", "taken": None, "taint": [1]},
+            {"event": "passed", "function": "_ZNSolsEi@plt", "taint": [1]},
+            {"event": "passed", "function": "strlen", "taint": [1]},
+        ]
+        found, broken, _ = accesses.read_through(events, context())
+        self.assertTrue(found[0]["not_set"])
+        self.assertEqual([(rule["rule"], rule["seen_by"], rule["text"]) for rule in broken], [
+            ("no value", ["memcheck"], "read a[0] at an address made from k, which was given no "
+             "value: undefined behaviour"),
+            ("branch", ["memcheck"], "the branch on line 12 was decided by k, which was given "
+             "no value: undefined behaviour"),
+            ("branch", ["memcheck"], "the choice of a value on line 12 was decided by k, which "
+             "was given no value: undefined behaviour"),
+            ("no value", ["memcheck"], "handed k, which was given no value, to a library "
+             "function, which uses it: undefined behaviour"),
+            ("no value", ["memcheck"], "handed k, which was given no value, to strlen, which "
+             "uses it: undefined behaviour")])
+
+    def test_a_value_stored_earlier_in_the_step_is_set_when_it_is_read(self):
+        cases = [([], False), ([3], False), (None, True)]
+        for sources, not_set in cases:
+            events = [access(3, 0x401008), access(1, 0x401020, kind="write", sources=sources),
+                      access(2, 0x401020),
+                      {"event": "decision", "mnemonic": "je", "taken": False, "taint": [2]}]
+            found, broken, _ = accesses.read_through(events, context())
+            with self.subTest(sources=sources):
+                self.assertEqual(found[-1]["not_set"], not_set)
+                self.assertEqual([rule["rule"] for rule in broken], ["branch"] if not_set else [])
+
+    def test_what_reaches_no_object_and_no_pointer_is_left_out_and_an_earlier_read_is_named(self):
+        found, _, known = accesses.read_through([access(1, 0x9000), READ_P], context())
+        self.assertEqual([item["object"] for item in found], ["main:p"])
+        # The pointer read by the step before, which this one went through.
+        later, broken, _ = accesses.read_through([access(2, 0x401004, kind="write", via=1,
+                                                         origin="a")], context(), known)
+        self.assertEqual((later[0]["name"], later[0]["pointer"], later[0]["through"], broken),
+                         ("a[1]", "p", 1, []))
+
+
+if __name__ == "__main__":
+    unittest.main()
