@@ -475,7 +475,7 @@ class Layout(unittest.TestCase):
         for record in records_of("pointers").records:
             followed = [path for path, css in arrows(record) if css == "read"]
             self.assertEqual(len(followed), len(record["followed"]), record["title"])
-            self.assertEqual("green ring, green arrow: what the statement read" in
+            self.assertEqual("green ring: what the statement read" in
                              svg.values(record), any(access["kind"] == "read"
                                                      for access in record["accesses"]))
 
@@ -493,7 +493,7 @@ class Layout(unittest.TestCase):
     def test_the_legend_has_each_mark_the_picture_uses_and_no_other(self):
         run = records_of("heap")
         first = svg.values(run.records[0])
-        self.assertIn("not declared yet: memory the frame keeps", first)
+        self.assertIn("not declared yet, a name in italics: memory the frame keeps", first)
         self.assertNotIn("not set (hatched, ?)", first)
         self.assertNotIn("freed (grey, dotted, crossed)", first)
         self.assertNotIn("arrow: a pointer", first)
@@ -501,7 +501,7 @@ class Layout(unittest.TestCase):
         self.assertIn("not set (hatched, ?)", svg.values(stop(
             run, "after line 13: char *raw = static_cast<char *>(std::malloc(5));")))
         freed = svg.values(stop(run, "after line 14: delete one;"))
-        for text in ("freed (grey, dotted, crossed)", "grey dashed arrow"):
+        for text in ("freed (grey, dotted, crossed)", "dashed arrow: a pointer that dangles"):
             self.assertIn(text, freed)
         leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
         self.assertIn("leaked (thick yellow border)", leaked)
@@ -602,8 +602,9 @@ class Bytes(unittest.TestCase):
                 css = looks.look(state if state != "leaked" else "set").css
                 if css == "object" and any(part["kind"] == "pointer" for part in obj["parts"]):
                     css = "pointer"
+                classes = [css] + (["leaked"] if state == "leaked" else [])
                 for box in boxes:
-                    self.assertEqual((box.state, box.classes), (state, [css]),
+                    self.assertEqual((box.state, box.classes), (state, classes),
                                      (name, record["title"], obj["id"]))
 
 
