@@ -39,6 +39,7 @@ rows=(
   'pointer_array | 15 |'
   'rows | 11 |'
   'linked_list | 16 |'
+  'loop_write | 10 #4 |'
   'padding | |'
   'string_buffer | |'
   'one_line_function | 7 #2 |'
