@@ -25,6 +25,8 @@ for tool in gdb g++ hyperfine; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# As a reader runs it: Python may keep the view's compiled modules.
+unset PYTHONDONTWRITEBYTECODE
 
 # gdb alone: running the program, and stepping each of its lines with next.
 stops=$(gdb -q -batch -ex "set \$memory_dir = \"$work/pictures\"" -x "$top/memory/view.py" \
@@ -58,14 +60,44 @@ for limit in "${limits[@]}"; do
 done
 hyperfine --style none -N -w 1 -r 5 --export-json "$work/loop.json" "${commands[@]}" >/dev/null
 
-/usr/bin/env python3 - "$work/main.json" "$work/loop.json" "$stops" "$rounds" "${limits[@]}" <<'EOF'
+# The trace's cost for each instruction a statement runs: a loop of 100
+# passes whose body is one statement of TERMS additions, each a few
+# instructions, with the instructions of its line counted from the
+# disassembly.
+terms=(1 16 64 256)
+commands=()
+: >"$work/instructions"
+for count in "${terms[@]}"; do
+  {
+    echo 'int main() {'
+    echo '  long sum = 0;'
+    echo '  for (int k = 0; k < 100; k++) {'
+    printf '    sum = sum'
+    for ((t = 1; t <= count; t++)); do printf ' + k * %d' "$t"; done
+    echo ';'
+    echo '  }'
+    echo '  return sum == 0;'
+    echo '}'
+  } >"$work/terms-$count.cpp"
+  g++ -std=c++17 -O0 -g -o "$work/terms-$count" "$work/terms-$count.cpp"
+  range=$(gdb -q -batch -ex 'info line 4' "$work/terms-$count" |
+    sed -n 's/.*starts at address \(0x[0-9a-f]*\).*ends at \(0x[0-9a-f]*\).*/\1,\2/p')
+  echo "$count $(gdb -q -batch -ex "disassemble $range" "$work/terms-$count" | grep -c '^ ')" \
+    >>"$work/instructions"
+  commands+=(-n "terms-$count" "gdb -q -batch -ex 'set \$stop_limit = 200' -ex 'set \$memory_dir = \"$work/terms-pictures\"' -x $top/memory/view.py $work/terms-$count")
+done
+hyperfine --style none -N -w 1 -r 5 --export-json "$work/terms.json" "${commands[@]}" >/dev/null
+
+/usr/bin/env python3 - "$work/main.json" "$work/loop.json" "$work/terms.json" "$work/instructions" \
+  "$stops" "$rounds" "${limits[@]}" <<'EOF'
 import json
 import sys
 
-main, loop = (json.load(open(path))["results"] for path in sys.argv[1:3])
-stops, rounds = int(sys.argv[3]), int(sys.argv[4])
-limits = [int(limit) for limit in sys.argv[5:]]
-times = {result["command"]: result for result in main + loop}
+main, loop, terms = (json.load(open(path))["results"] for path in sys.argv[1:4])
+instructions = dict(tuple(int(word) for word in line.split()) for line in open(sys.argv[4]))
+stops, rounds = int(sys.argv[5]), int(sys.argv[6])
+limits = [int(limit) for limit in sys.argv[7:]]
+times = {result["command"]: result for result in main + loop + terms}
 
 
 def median(name):
@@ -96,4 +128,15 @@ growth = (median("view-%d" % last) - median("view-%d" % first)) / (last - first)
 steps_growth = (median("steps-%d" % last) - median("steps-%d" % first)) / (last - first)
 print("\nFrom %d to %d stops the view takes %.1f ms more a stop, gdb stepping %.1f ms."
       % (first, last, growth, steps_growth))
+print("\nA loop's statement of more additions, 200 stops, of which about 50 the statement's, "
+      "5 runs of each:\n")
+print("| additions | instructions of its line | the view (ms), median |")
+print("|--:|--:|--:|")
+counts = sorted(instructions)
+for count in counts:
+    print("| %d | %d | %.0f |" % (count, instructions[count], median("terms-%d" % count)))
+low, high = counts[0], counts[-1]
+per = (median("terms-%d" % high) - median("terms-%d" % low)) / \
+    ((instructions[high] - instructions[low]) * 50)
+print("\nEach instruction a statement runs costs the view %.3f ms, traced one at a time." % per)
 EOF

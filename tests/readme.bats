@@ -367,19 +367,52 @@ run_section() {
     printf 'status %s:\n%s\n' "$status" "$printed"
     return 1
   fi
+  # Each picture the section shows is a stop of a run of the program of
+  # doc/examples/ it is named after, built as the command builds mine.cpp.
+  local picture pictures=0 program
+  while IFS= read -r picture; do
+    pictures=$((pictures + 1))
+    program=${picture##*/}
+    program=$POINTERS_SOURCE_DIR/doc/examples/${program%%-*}.cpp
+    [[ -f $program ]] || { echo "no program of doc/examples/ draws $picture"; return 1; }
+    mkdir -p "$BATS_TEST_TMPDIR/example"
+    "${POINTERS_CXX:-c++}" -std=c++17 -O0 -g -o "$BATS_TEST_TMPDIR/example/program" "$program"
+    run_memory_script "$BATS_TEST_TMPDIR/example/program" compare="$POINTERS_SOURCE_DIR/$picture" </dev/null
+    ((status == 0)) || { printf 'the picture %s is not what a run of %s shows:\n%s\n' "$picture" \
+      "${program#"$POINTERS_SOURCE_DIR"/}" "$output"; return 1; }
+  done < <(sed -n '/^## Where to go next$/,/^## /p' "$README" | grep -o '(doc/memory/examples/[^)]*\.svg)' | tr -d '()')
+  ((pictures > 0)) || { echo "the section shows no picture of a program of doc/examples/"; return 1; }
 }
 
-@test "quotes main.cpp as it is" {
+@test "quotes main.cpp as it is, its numbered listing line for line, and the programs of its own as doc/examples has them" {
   # Each cpp block must be a run of main.cpp's lines, indentation aside; a
   # comment that ends a line in the README and not in main.cpp is the
-  # README's own.
+  # README's own. A block whose lines start with their numbers is main.cpp
+  # line for line: each line as the number names it, indentation and all,
+  # and every line from the first number to the last.
   local blocks=$BATS_TEST_TMPDIR/quoted
   awk -v out="$blocks" '/^```cpp$/ { n++; in_block = 1; next } /^```$/ { in_block = 0 }
     in_block { print > (out "." n) }' "$README"
-  local quoted found=0
+  local quoted found=0 numbered=0
   for quoted in "$blocks".*; do
     [[ -e $quoted ]] || continue
     found=1
+    if grep -qE '^[0-9]+( |$)' "$quoted"; then
+      numbered=1
+      if ! awk '
+        FNR == NR { main[FNR] = $0; next }
+        { if (!match($0, /^[0-9]+/)) exit 1
+          number = substr($0, 1, RLENGTH) + 0; rest = substr($0, RLENGTH + 1)
+          if (rest != "" && substr(rest, 1, 2) != "  ") exit 1
+          if (substr(rest, 3) != main[number]) exit 1
+          if (last && number != last + 1) exit 1
+          last = number }
+        END { exit !last }' "$POINTERS_SOURCE_DIR/main.cpp" "$quoted"; then
+        printf 'the README numbers lines that are not main.cpp'"'"'s, line for line:\n%s\n' "$(cat "$quoted")"
+        return 1
+      fi
+      continue
+    fi
     if ! awk '
       { sub(/^ +/, "") }
       FNR == NR { main[++main_lines] = $0; next }
@@ -400,6 +433,31 @@ run_section() {
     fi
   done
   ((found)) || { echo "the README quotes no code of main.cpp"; return 1; }
+  ((numbered)) || { echo "the README shows main.cpp nowhere with its line numbers"; return 1; }
+  # Each c++ block is a program of doc/examples/, whole.
+  awk -v out="$BATS_TEST_TMPDIR/example" '/^```c\+\+$/ { n++; in_block = 1; next } /^```$/ { in_block = 0 }
+    in_block { print > (out "." n) }' "$README"
+  local example shown=0 file
+  for example in "$BATS_TEST_TMPDIR"/example.*; do
+    [[ -e $example ]] || continue
+    shown=$((shown + 1))
+    file=
+    for candidate in "$POINTERS_SOURCE_DIR"/doc/examples/*.cpp; do
+      ! cmp -s "$candidate" "$example" || file=$candidate
+    done
+    [[ -n $file ]] || { printf 'the README shows a program that is no file of doc/examples/:\n%s\n' "$(cat "$example")"; return 1; }
+  done
+  ((shown > 0)) || { echo "the README shows no program of doc/examples/"; return 1; }
+}
+
+@test "the path a learner reads, from the top to \"Where to go next\", is at most 3,300 words" {
+  # Counted as the words of the Markdown, code included, the alt texts of
+  # its pictures, its link targets and its comments left out.
+  local words
+  words=$(awk '/^## Where to go next$/ { exit } { print }' "$README" |
+    sed -E 's/<!--.*-->//g; s/!\[[^]]*\]\([^)]*\)//g; s/\]\([^)]*\)/]/g' | wc -w)
+  echo "# the path is $words words" >&3
+  ((words <= 3300)) || { echo "the path is $words words, more than 3,300"; return 1; }
 }
 
 @test "every link in the README, HACKING.md and bench/README.md leads to a heading of its page or a file that exists" {

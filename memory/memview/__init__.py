@@ -4,8 +4,9 @@
 """The memory view: a run of a program's debug build, stop by stop, as
 records of its memory, and the table, pictures and page drawn from them.
 
-Only capture.py needs gdb; the rest is plain Python, importable and tested
-without it."""
+The modules that read the run import gdb (program, objects, heap, stepping,
+runs, session, capture, memcheck, main, command); the rest are plain Python,
+importable and tested without it. HACKING.md says what each part does."""
 
 # The version of the records: a picture or a page holds the record it was
 # drawn from, and one of another version is drawn again, not compared.

@@ -102,7 +102,33 @@ def read_through(events, context, earlier=None):
                 written[(access["object"], offset)] = access.get("sources") == [] or \
                     all(known.get(number) and known[number].get("set") for number in
                         access.get("sources") or [None])
-    return found, broken, known
+    return merged(found), merged_rules(broken), known
+
+
+def merged(found):
+    """The accesses, each made again said once, with how many times: a
+    statement run over and over, as a loop on one line, keeps its record
+    small."""
+    kept, by_key = [], {}
+    for access in found:
+        key = (access["kind"], access.get("object"), access.get("path"), access["name"],
+               access.get("pointer"), access.get("pointer_object"), access.get("pointer_path"),
+               (access.get("undefined") or {}).get("text"))
+        if key in by_key:
+            by_key[key]["times"] = by_key[key].get("times", 1) + 1
+            continue
+        by_key[key] = access
+        kept.append(access)
+    return kept
+
+
+def merged_rules(broken):
+    kept, seen = [], set()
+    for found in broken:
+        if found["text"] not in seen:
+            seen.add(found["text"])
+            kept.append(found)
+    return kept
 
 
 def one_access(event, known, context, freed_now, written):
@@ -216,8 +242,9 @@ def broken_by(event, access, via, instance, item, context, freed_now, known):
     if address == start + size and targets.is_array(origin_item):
         where = "one past the end of %s" % name
     elif start <= address < start + size:
-        where = "%d bytes at %s, which has %d from there" % (event["size"], access["name"] or name,
-                                                           start + size - address)
+        return rule(RULE_OUTSIDE, "%s %d bytes through %s at %s, which has %d from there"
+                    % (verb, event["size"], pointer, access["name"] or name,
+                       start + size - address), place_of(origin_item))
     elif item is not None and item is not origin_item:
         where = "%s, through %s, which was made from %s" % (access["name"], pointer, name)
         return rule(RULE_OUTSIDE, "%s %s" % (verb, where), place_of(origin_item), beside=True)

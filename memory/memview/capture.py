@@ -33,7 +33,7 @@ def main_line_at_end(snapshot):
 def launcher(session, run, output, stdin):
     """How a run is started: by a shell, with the arguments gdb was given,
     its output to a file of its own."""
-    arguments = session.arguments()
+    arguments = session.program_arguments
 
     def launch():
         run.output = output
@@ -89,6 +89,10 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
             outcome = stepper.step()
             if outcome == "cut":
                 lead.end = {"kind": "cut", "seconds": session.step_seconds, "line": a["line"]}
+                # Memory as it is at the cut, in the middle of the line.
+                end_snapshot = lead.snapshot()
+                if not end_snapshot["frames"]:
+                    end_snapshot = None
                 break
             if outcome == "ended":
                 lead.end["line"] = a["line"]
@@ -106,7 +110,7 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
             # The rest of the run, with nothing more to read of it: main's
             # return, what runs at exit, and the exit.
             lead.select()
-            for breakpoint in lead.breakpoints + lead.heap.breakpoints:
+            for breakpoint in lead.breakpoints + list(session.points.values()):
                 if breakpoint.is_valid():
                     breakpoint.enabled = False
             outcome = stepper.bounded("continue")
@@ -123,7 +127,10 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
         stdin.stop()
         for run in (lead, copy):
             session.kill(run)
-            for breakpoint in run.breakpoints + run.heap.breakpoints:
+            for breakpoint in run.breakpoints:
                 if breakpoint.is_valid():
                     breakpoint.delete()
+        for breakpoint in session.points.values():
+            if breakpoint.is_valid():
+                breakpoint.enabled = True
         shutil.rmtree(work, ignore_errors=True)

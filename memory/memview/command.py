@@ -36,8 +36,9 @@ def parameter_class(setting):
 
     class MemoryParameter(gdb.Parameter):
         __doc__ = setting.doc
-        set_doc = "Set: " + setting.doc.split(".")[0].lower() + "."
-        show_doc = "Show: " + setting.doc.split(".")[0].lower() + "."
+        first = setting.doc.split(". ")[0].rstrip(".")
+        set_doc = "Set: %s%s." % (first[0].lower(), first[1:])
+        show_doc = "Show: %s%s." % (first[0].lower(), first[1:])
 
         def __init__(self):
             super().__init__(setting.parameter, gdb.COMMAND_DATA, KINDS[setting.kind])

@@ -67,7 +67,6 @@ class Heap:
         self.next_number = 1
         self.pending = []
         self.scanned = set()
-        self.breakpoints = []
 
     def live_at(self, address):
         """The block not yet freed that starts at address."""
@@ -152,34 +151,49 @@ class Heap:
                 self.scan_template(target, depth + 1)
 
     def scan_code(self, start, instructions, name):
+        """Breakpoints on the calls to allocation functions in the
+        instructions, and on the instruction after each: one of each for
+        every run at those addresses, which stop() finds by its inferior."""
         if start in self.scanned:
             return
         self.scanned.add(start)
+        points = self.run.session.points
+        # A breakpoint at an address is one program space's, and each run
+        # has one of its own.
+        space = self.run.number
         for at, instruction in enumerate(instructions):
             how = allocator(instruction)
             if how is None or at + 1 >= len(instructions):
                 continue
-            self.breakpoints.append(AllocationCall(self, instruction.address))
-            self.breakpoints.append(AllocationReturn(self, instructions[at + 1].address, how,
-                                                     name))
+            after = instructions[at + 1].address
+            if (space, instruction.address) not in points:
+                points[(space, instruction.address)] = AllocationCall(self.run.session,
+                                                                      instruction.address)
+                points[(space, after)] = AllocationReturn(self.run.session, after, how, name)
 
-    def watch_frees(self):
-        self.breakpoints.append(FreeCall(self))
+
+def watch_frees(session):
+    """The breakpoint on free, once for the session and every run in it: the
+    first run to allocate a block the view keeps sets it, before the block
+    can be freed."""
+    if FREE not in session.points:
+        session.points[FREE] = FreeCall(session)
 
 
 class AllocationCall(gdb.Breakpoint):
     """A call to an allocation function: keeps its arguments until the call
-    returns."""
+    returns, for the run of the inferior it stopped."""
 
-    def __init__(self, heap, pc):
+    def __init__(self, session, pc):
         super().__init__("*0x%x" % pc, internal=True)
-        self.heap = heap
+        self.session = session
 
     def stop(self):
-        if gdb.selected_inferior().num == self.heap.run.number:
+        heap = self.session.heap_of(gdb.selected_inferior().num)
+        if heap is not None:
             frame = gdb.selected_frame()
-            self.heap.pending.append((int(frame.read_register(x86.ARGUMENTS[0])),
-                                      int(frame.read_register(x86.ARGUMENTS[1]))))
+            heap.pending.append((int(frame.read_register(x86.ARGUMENTS[0])),
+                                 int(frame.read_register(x86.ARGUMENTS[1]))))
         return False
 
 
@@ -187,15 +201,15 @@ class AllocationReturn(gdb.Breakpoint):
     """The instruction after such a call: the block it returned, made on the
     line of the program's own frame that made the call."""
 
-    def __init__(self, heap, pc, how, function):
+    def __init__(self, session, pc, how, function):
         super().__init__("*0x%x" % pc, internal=True)
-        self.heap = heap
+        self.session = session
         self.how = how
         self.function = function
 
     def stop(self):
-        heap = self.heap
-        if gdb.selected_inferior().num == heap.run.number and heap.pending:
+        heap = self.session.heap_of(gdb.selected_inferior().num)
+        if heap is not None and heap.pending:
             first, second = heap.pending.pop()
             address = int(gdb.selected_frame().read_register(x86.RETURNED)) & (2 ** 64 - 1)
             line, function = None, self.function
@@ -210,11 +224,12 @@ class FreeCall(gdb.Breakpoint):
     """free, which new's blocks reach through delete too: a block of the
     program's is freed, whoever frees it."""
 
-    def __init__(self, heap):
+    def __init__(self, session):
         super().__init__(FREE, internal=True)
-        self.heap = heap
+        self.session = session
 
     def stop(self):
-        if gdb.selected_inferior().num == self.heap.run.number:
-            self.heap.freeing(int(gdb.selected_frame().read_register(x86.ARGUMENTS[0])))
+        heap = self.session.heap_of(gdb.selected_inferior().num)
+        if heap is not None:
+            heap.freeing(int(gdb.selected_frame().read_register(x86.ARGUMENTS[0])))
         return False

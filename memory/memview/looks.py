@@ -61,6 +61,8 @@ MARKS = {
                          "object"),
     "dangling": Look("dangling", "grey dashed arrow: a pointer that dangles: the object it "
                                  "was made from has gone"),
+    "end": Look("unused", "faint cell end: one past an array's last element, where a pointer "
+                          "may point, to stop at, but never read or write"),
     "outside": Look("outside", "a pointer's address outside the object it was made from: it "
                                "may be held, never used to read or write"),
     "read": Look("read", "green ring, green arrow: what the statement read, and the pointer "
@@ -81,7 +83,7 @@ MARKS = {
 # The order the legend says them in.
 LEGEND_ORDER = ["set", "pointer", "arrow", "null", STATE_NOT_SET, STATE_PARTLY,
                 STATE_UNDECLARED, STATE_UNKNOWN, "read", "written", "changed", "changed bytes",
-                "undefined", STATE_GONE, STATE_FREED, "dangling", "outside", STATE_LEAKED,
+                "undefined", STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED,
                 STATE_SPARE, "padding", "unused", "byte"]
 
 

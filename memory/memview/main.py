@@ -182,8 +182,10 @@ class View:
         source = self.session.source.lines(self.program.source)
         files.write_page(self.directory, self.builder.records,
                          os.path.basename(self.program.source), source, self.stop_limit)
-        say("%d stops, each drawn twice, and a page to step through them: %s"
-            % (len(self.builder.records),
+        records = self.builder.records
+        ends = bool(records) and records[-1]["where"] == "end"
+        say("%d stops%s, each drawn twice, and a page to step through them: %s"
+            % (len(records) - ends, " and the end" if ends else "",
                os.path.join(names_of(self.directory), "index.html")))
 
     def stopped(self, how):

@@ -19,6 +19,7 @@ import gdb
 from . import Refused
 from .compare import memcheck_disagreements
 from .names import shown_path
+from .heap import FreeCall
 from .runs import MEMCHECK, Run
 from .stepping import Follower
 
@@ -155,6 +156,8 @@ def check(session, builder, say):
 
     try:
         session.start(run, launch)
+        # Its own breakpoint on free, at valgrind's addresses.
+        run.breakpoints.append(FreeCall(session))
         # valgrind loads the program at an address of its own.
         offset = int(gdb.parse_and_eval("(long) &main")) - session.main_address
         follower = Follower(run, offset)
@@ -167,7 +170,7 @@ def check(session, builder, say):
                 break
         if len(snapshots) == builder.count and builder.records[-1].get("where") != "end":
             # On to the exit, for memcheck's own leak check there.
-            for breakpoint in run.breakpoints + run.heap.breakpoints:
+            for breakpoint in run.breakpoints + list(session.points.values()):
                 if breakpoint.is_valid():
                     breakpoint.enabled = False
             follower.bounded("continue")
@@ -181,7 +184,7 @@ def check(session, builder, say):
             session.quietly("kill")
         except gdb.error:
             pass
-        for breakpoint in run.breakpoints + run.heap.breakpoints:
+        for breakpoint in run.breakpoints:
             if breakpoint.is_valid():
                 breakpoint.delete()
         try:

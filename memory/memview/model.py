@@ -48,6 +48,7 @@ read nothing else. Its fields:
   returned, called, wrote, notes, and at an end event, ended."""
 
 import json
+import re
 
 from . import RECORD_VERSION, stops
 from .accesses import Context, read_through
@@ -183,8 +184,12 @@ class Builder:
         keys_before = [frame["key"] for frame in before["frames"]]
         keys_now = [frame["key"] for frame in now["frames"]]
         if keys_now[1:] == keys_before and top["key"] not in self.scopes:
-            # A call: the stop before the first statement of the function.
-            self.scopes[top["key"]] = FrameScope(top)
+            # A call: the stop before the first statement of the function,
+            # where each declaration without code before it has run.
+            scope = self.scopes[top["key"]] = FrameScope(top)
+            for item in top["objects"] + top["names"]:
+                if item.get("block") in top["live"] and item.get("line", 0) < top["line"]:
+                    scope.declared.add(item["key"])
             self.pending_hint = identifiers(self.statement(old["file"], old["line"]))
             record = self.record(now, copy, "before", top["line"], top, index)
             record["called"] = {"function": top["function"], "line": old["line"]}
@@ -195,9 +200,13 @@ class Builder:
             for key in keys_before[:len(keys_before) - len(keys_now)]:
                 self.scopes.pop(key, None)
                 self.remember_ended(key)
+            last = self.records[-1] if self.records else None
             records = self.within(caller, top, now, copy, index)
             if records and now.get("returned"):
                 records[0]["returned"] = now["returned"]
+                note = returned_local(last, now["returned"])
+                if note:
+                    records[0]["notes"].append(note)
             return records
         if top["key"] in self.scopes:
             previous = old if old["key"] == top["key"] else \
@@ -444,12 +453,31 @@ class Builder:
 
     def written_set(self, snapshot):
         """Where the copy of the run cannot judge, the bytes the step stored
-        a value to that was made only of constants: those are set."""
-        found = set()
+        a value to that was made only of constants and of bytes that were
+        set: those are set."""
+        letters = {}
+        if self.records:
+            for region in self.records[-1]["regions"]:
+                for obj in region["objects"]:
+                    if obj.get("address") is None:
+                        continue
+                    start = int(obj["address"], 16)
+                    for offset, letter in letters_of(obj.get("defined", [])).items():
+                        letters[start + offset] = letter
+        found, was_set = set(), {}
         for event in snapshot.get("trace", []):
-            if event.get("event") == "access" and event["kind"] == "write" and \
-                    event.get("sources") == []:
-                found.update(range(event["address"], event["address"] + event["size"]))
+            if event.get("event") != "access":
+                continue
+            span = range(event["address"], event["address"] + event["size"])
+            if event["kind"] != "write":
+                was_set[event["number"]] = all(at in found or letters.get(at) == SET
+                                               for at in span)
+            if event["kind"] != "read":
+                sources = event.get("sources")
+                if sources is not None and all(was_set.get(number) for number in sources):
+                    found.update(span)
+                else:
+                    found.difference_update(span)
         return found
 
     def letters(self, item, other, object_id, written):
@@ -761,7 +789,7 @@ class Builder:
             obj = by_id.get(access.get("object"))
             if obj is None:
                 continue
-            kind = "write" if access["kind"] != "read" else "read"
+            kind = {"read": "read", "write": "write"}.get(access["kind"], "read-write")
             obj["access"] = merge_access(obj.get("access"), kind)
             if access.get("undefined"):
                 obj["undefined"] = True
@@ -887,6 +915,27 @@ class Builder:
                         and obj["state"] in (STATE_NOT_SET, STATE_UNKNOWN):
                     # A new object with no value yet: nothing changed it.
                     obj["changed"] = False
+
+
+def returned_local(last, returned):
+    """What the two compilers make of a function that returns the address
+    of a local of its own, whose life ends with the call: g++ 12 returns a
+    null pointer, clang++ 14 the address, which dangles."""
+    if last is None or last.get("function") != returned.get("function"):
+        return None
+    match = re.match(r"^return\s*&\s*(\w+)\s*;$", last.get("statement") or "")
+    if not match:
+        return None
+    name = match.group(1)
+    if not any(obj["name"] == name for region in last["regions"]
+               if region.get("function") == returned["function"] for obj in region["objects"]):
+        return None
+    if returned.get("value") == "0x0":
+        return ("%s returned a null pointer for &%s: g++ makes it so, since %s ended with the "
+                "call; clang++ returns its address, which dangles" % (returned["function"], name,
+                                                                     name))
+    return ("%s returned the address of its %s, which ended with the call: it dangles; g++ "
+            "makes such a function return a null pointer instead" % (returned["function"], name))
 
 
 def gap_region(frames):

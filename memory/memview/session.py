@@ -303,9 +303,14 @@ class Session:
         self.processes = []           # processes to end once the view ends
         self.added = []               # inferiors the view added
         self.stdin = None             # the program's standard input, once it runs
+        self.runs = {}                # inferior number -> Run
+        self.points = {}              # the view's breakpoints, by pc or function
         self.enough = None            # why the run is to be cut, once it is
         self.own_breakpoints = []     # the learner's, disabled while the view runs
         self.source = Source()
+        # The program's arguments, read before a run sets gdb's to the
+        # redirections of its own.
+        self.program_arguments = self.arguments()
         self.events = Events()
         try:
             self.program = Program(self.source, moment)
@@ -356,6 +361,11 @@ class Session:
     def hint(self, text):
         os.write(1, ("(%s)\n" % text).encode())
 
+    def heap_of(self, number):
+        """The heap of the run in the inferior number, or None."""
+        run = self.runs.get(number)
+        return run.heap if run is not None else None
+
     def set_aside_breakpoints(self):
         """The learner's own breakpoints, disabled while the view runs, so
         that none stops it where it does not look; put back after."""
@@ -384,12 +394,15 @@ class Session:
             raise Refused("the memory view reads x86-64 programs only, and %s is %s"
                           % (shown_path(self.program.executable), architecture))
         self.program.read_sections()
-        run.heap.watch_frees()
-        try:
-            gdb.parse_and_eval("&%s" % CATCH)
-            run.breakpoints.append(gdb.Breakpoint(CATCH, internal=True))
-        except (gdb.error, RuntimeError):
-            pass            # a program with no exceptions
+        self.runs[run.number] = run
+        if CATCH not in self.points:
+            # For every run: where the C++ library starts a catch block. A
+            # program with no exceptions has none, and the breakpoint no
+            # location.
+            try:
+                self.points[CATCH] = gdb.Breakpoint(CATCH, internal=True)
+            except (gdb.error, RuntimeError):
+                pass
         self.past_closing_code()
 
     def past_closing_code(self):
@@ -430,11 +443,14 @@ class Session:
             pass
 
     def arguments(self):
-        """The program's arguments, as gdb was given them (gdb --args)."""
+        """The program's arguments, as gdb was given them (gdb --args), from
+        what show args says: gdb's Python does not give them."""
         try:
-            return gdb.parameter("args") or ""
-        except (gdb.error, RuntimeError):
+            shown = gdb.execute("show args", to_string=True)
+        except gdb.error:
             return ""
+        match = re.search(r'"(.*)"\.\s*$', shown, re.S)
+        return match.group(1) if match else ""
 
     def temporary(self, prefix):
         """A new directory of the view's own, removed once it ends."""
@@ -445,11 +461,23 @@ class Session:
     def clean_up(self):
         """Leaves gdb as the view found it: no process of its run left, no
         file of its own, its breakpoints and inferiors gone, gdb's settings
-        and the learner's breakpoints as they were."""
+        and the learner's breakpoints as they were. Each step is taken
+        whatever the one before met: this runs too as gdb ends itself."""
+        for path in self.temporaries:
+            shutil.rmtree(path, ignore_errors=True)
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            try:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            except OSError:
+                pass
+        try:
+            self.restore()
+        except BaseException:  # gdb may be ending, and interrupting: what is
+            pass               # left to undo goes with it
+
+    def restore(self):
         for inferior in gdb.inferiors():
             if inferior.pid and (not self.interactive or inferior.num in self.added):
                 try:
@@ -460,6 +488,10 @@ class Session:
         for path in self.temporaries:
             shutil.rmtree(path, ignore_errors=True)
         self.temporaries = []
+        for point in self.points.values():
+            if point.is_valid():
+                point.delete()
+        self.points = {}
         self.events.disconnect()
         if self.interactive:
             try:

@@ -17,7 +17,7 @@ class Setting:
 
     def __init__(self, name, kind, default, doc):
         self.name = name
-        self.parameter = "memory-" + name.replace("_", "-")
+        self.parameter = "memory-" + name.replace("memory_", "").replace("_", "-")
         self.kind = kind
         self.default = default
         self.doc = doc

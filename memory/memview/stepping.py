@@ -33,6 +33,7 @@ import time
 import gdb
 
 from . import Interrupted, Refused, x86
+from .heap import watch_frees
 from .program import frame_key
 from .session import CATCH, waits_for_input
 
@@ -149,6 +150,11 @@ def handles(pid, name):
     bit = 1 << (number - 1)
     caught = int(fields.get("SigCgt", "0").strip(), 16)
     ignored = int(fields.get("SigIgn", "0").strip(), 16)
+    if name == "SIGINT":
+        # Ctrl-C is the learner's word to the view, unless the program
+        # catches it itself: a SIGINT it only ignores, as one started in the
+        # background does, stops the view.
+        return bool(caught & bit)
     return bool((caught | ignored) & bit)
 
 
@@ -315,6 +321,8 @@ class Lead(Stepper):
                         return outcome
                     return None
                 block = run.heap.next_number - 1 if run.heap.next_number > before else None
+                if block is not None:
+                    watch_frees(self.session)
                 tracer.returned_from_library(self.read(x86.RETURNED), block)
                 pc = frame.pc()
                 if pc != instruction.next_address:

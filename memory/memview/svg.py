@@ -109,11 +109,17 @@ def uses_escapes(out):
 # What the pictures say in words: their description and alt text.
 
 def describe(record):
-    parts = []
+    parts, undeclared = [], []
     for region in record["regions"]:
         for obj in region["objects"]:
-            if obj["state"] != STATE_UNDECLARED:
+            if obj["state"] == STATE_UNDECLARED:
+                undeclared.append(obj["name"])
+            else:
                 parts.append(describe_object(obj))
+    if undeclared:
+        parts.append("%s %s not declared yet" % (
+            " and ".join([", ".join(undeclared[:-1]), undeclared[-1]] if len(undeclared) > 1
+                         else undeclared), "is" if len(undeclared) == 1 else "are"))
     text = "; ".join(part for part in parts if part) + "." if parts else "Nothing in memory."
     for line in access_lines(record):
         text += " The statement %s." % line
@@ -172,7 +178,8 @@ def describe_part(obj, part):
     verb = "owns" if part["kind"] == "library" else "points at"
     text = "%s %s %s" % (label, verb, target["name"])
     if target.get("dangling"):
-        text += ", which is gone: %s dangles" % label
+        text += ", which %s: %s dangles" % (
+            "was freed" if target.get("object", "").startswith("heap:") else "is gone", label)
     return text
 
 
@@ -352,6 +359,9 @@ def sample(mark, css, x, y, out):
         out.append(box % (x, y, "object leaked"))
     elif mark == "outside":
         out.append(box % (x, y, "pointer"))
+    elif mark == "end":
+        out.append(box % (x, y, "unused") + '<text x="%d" y="%d" text-anchor="middle" '
+                   'class="small">end</text>' % (x + 12, y + 10))
     elif mark == "byte":
         out.append('  <text x="%d" y="%d" class="code small byte">\\x1b</text>' % (x, y + 10))
     else:
@@ -390,6 +400,8 @@ def state_marks(record):
                 if part["state"] == STATE_SET and target:
                     if target["kind"] == "null":
                         marks.add("null")
+                    if target.get("end"):
+                        marks.add("end")
                     if target.get("outside") is not None:
                         marks.add("outside")
                     elif target.get("dangling"):

@@ -153,17 +153,27 @@ class Tracer:
                  "address": address, "size": size, "kind": kind, "via": via, "origin": origin,
                  "taint": sorted(taint), "sources": None}
         if kind != "read":
-            event["sources"] = self.stored_sources(instruction)
+            event["sources"] = self.stored_sources(instruction, self.count)
         self.events.append(event)
         return event
 
-    def stored_sources(self, instruction):
+    def stored_sources(self, instruction, own):
         """What a store's value was made from: the accesses its source
-        register's value came from (none for a constant), or None where that
-        is not known."""
-        if len(instruction.operands) < 2 or instruction.mnemonic in x86.READ_WRITE:
-            return None if instruction.mnemonic not in ("inc", "dec", "neg", "not") else []
-        source = instruction.operands[1]
+        register's value came from (none for a constant), and for one that
+        reads what it writes, as add [mem], 1 does, that access itself; or
+        None where that is not known."""
+        if instruction.mnemonic in x86.READ_WRITE:
+            if len(instruction.operands) < 2:
+                return [own]
+            rest = self.source_taint(instruction.operands[1])
+            return None if rest is None else sorted(set(rest) | {own})
+        if len(instruction.operands) < 2:
+            return None
+        return self.source_taint(instruction.operands[1])
+
+    def source_taint(self, source):
+        """The accesses an operand's value was made from, [] for a constant,
+        or None where that is not known."""
         if source in x86.FULL:
             held = self.registers.get(x86.FULL[source])
             return sorted(held.taint) if held is not None else None
@@ -230,7 +240,7 @@ class Tracer:
         operands = instruction.operands
         source = operands[1] if len(operands) > 1 else None
         if name == "xor" and source == operands[0]:
-            return UNKNOWN
+            return Value()          # zero: a constant, known
         if not whole:
             # An 8- or 16-bit write leaves the rest as it was: no pointer now.
             return Value(taint=self.value(register).taint | load_taint |
@@ -249,7 +259,7 @@ class Tracer:
                 return Value(held.origin, held.via, held.taint)
             return Value(taint=held.taint)
         if name in ("mov", "movabs") and not loads:
-            return UNKNOWN
+            return Value()          # a constant, known to be made of nothing
         if name == "movq" and source and source.startswith("xmm"):
             return Value(taint=self.value(source).taint)
         if name in ("add", "sub") and x86.SIZES.get(operands[0]) == POINTER:
@@ -297,8 +307,10 @@ class Tracer:
         return held
 
     def read_taint(self, instruction):
+        """The accesses the values the instruction reads were made from: its
+        registers', not the registers of the addresses it loads from."""
         taint = set()
-        for register in instruction.registers_read():
+        for register in instruction.registers_read(addresses=False):
             taint |= self.value(register).taint
         for operand in instruction.operands[1:]:
             if operand.startswith("xmm"):
@@ -325,9 +337,10 @@ class Tracer:
     def store(self, instruction, event, read):
         """A write: the slots it covers are what it stored."""
         start, end = event["address"], event["address"] + event["size"]
+        kept = {}
         for address in [address for address in self.slots
                         if start - POINTER < address < end]:
-            del self.slots[address]
+            kept[address] = self.slots.pop(address)
         operands = instruction.operands
         if instruction.is_string() and instruction.mnemonic.startswith("movs"):
             source = read("rsi")
@@ -338,6 +351,20 @@ class Tracer:
         if len(operands) < 2:
             return
         source = operands[1]
+        if instruction.mnemonic in ("add", "sub") and event["size"] == POINTER and \
+                start in kept:
+            # Arithmetic on a pointer in memory, p++ at -O0: the same
+            # origin, at the address the sum makes.
+            value, origin = kept[start]
+            if source in x86.FULL:
+                step = read(x86.FULL[source])
+            elif source.lstrip("-").startswith("0x") or source.lstrip("-").isdigit():
+                step = int(source, 0)
+            else:
+                return
+            step = step if instruction.mnemonic == "add" else -step
+            self.slots[start] = ((value + step) & (2 ** 64 - 1), origin)
+            return
         if event["size"] == POINTER and source in x86.FULL and x86.SIZES[source] == POINTER:
             held = self.value(x86.FULL[source])
             self.slots[start] = (read(x86.FULL[source]), held.origin)

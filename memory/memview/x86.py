@@ -230,15 +230,17 @@ class Instruction:
             return None, False
         return FULL[first], SIZES[first] >= 4
 
-    def registers_read(self):
+    def registers_read(self, addresses=True):
         """The general registers the instruction reads, by 64-bit name: its
-        source operands and those in its memory operands, and its first
-        operand where it reads it too."""
+        source operands and those in its memory operands (without
+        addresses, not those: a value loaded from memory is made of the
+        memory's bytes, not of its address), and its first operand where it
+        reads it too."""
         found = []
         for position, operand in enumerate(self.operands):
             if "[" in operand:
                 memory = parse_memory(operand, self.next_address, self.comment_address)
-                if memory is not None:
+                if memory is not None and (addresses or self.mnemonic == "lea"):
                     found.extend(memory.registers())
                 continue
             if operand in FULL and (position > 0 or self.reads_destination()):
