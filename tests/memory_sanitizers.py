@@ -188,13 +188,15 @@ def contexts(text):
 
 
 def first_source_line(context, source):
-    """The line of the first frame of a memcheck error in the source."""
-    name = os.path.basename(source)
+    """The line of the first frame of a memcheck error in the source. It
+    names the file by the last parts of its path, as many as the debugging
+    information gives apart from the directory: "main (leak.cpp:7)", or
+    compiled elsewhere, "main (memory/tests/programs/leak.cpp:7)"."""
     for line in context.split("\n")[1:]:
         if not line.startswith(("at ", "by ")):
             break
         match = re.search(r"\((\S+):(\d+)\)$", line)
-        if match and match.group(1) == name:
+        if match and source.endswith("/" + match.group(1)):
             return int(match.group(2))
     return None
 
