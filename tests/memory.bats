@@ -155,7 +155,7 @@ run_views() {
     "main|006-after-line-24.svg|0,/\"object\": \"main:i\"/s//\"object\": \"main:d\"/|drawn again"
     "main|006-after-line-24.svg|0,/ marker-end=\"url(#head)\"/s///|as changed"
     "main|007-after-line-26-bytes.svg|/\"followed\": \\[/,/^ \\],/c\\ \"followed\": [],|drawn again"
-    "main|001-before-line-19.svg|0,/\"state\": \"not set\"/s//\"state\": \"set\"/|drawn again"
+    "main|001-before-line-19.svg|0,/\"state\": \"not declared yet\"/s//\"state\": \"set\"/|drawn again"
     "main|index.html|s/<title>/<title>x/|as changed"
     "heap|006-after-line-14.svg|0,/\"state\": \"freed\"/s//\"state\": \"set\"/|drawn again"
     "heap|007-after-line-15.svg|0,/\"state\": \"leaked\"/s//\"state\": \"set\"/|drawn again"
