@@ -41,6 +41,7 @@ import html
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -71,7 +72,7 @@ def in_gdb():
     for setting in ("pagination off", "confirm off", "breakpoint pending on",
                     "print thread-events off"):
         gdb.execute("set " + setting)
-    gdb.execute("file " + program, to_string=True)
+    gdb.execute("file " + quoted(program), to_string=True)
     main = gdb.lookup_global_symbol("main")
     source = main.symtab.fullname()
     counts = {}
@@ -80,7 +81,7 @@ def in_gdb():
         """A line of the source: how many times it has started."""
 
         def __init__(self, line, stops):
-            super().__init__("-source %s -line %d" % (source, line), internal=True)
+            super().__init__(source=source, line=line, internal=True)
             self.line, self.stops = line, stops
 
         def stop(self):
@@ -133,8 +134,8 @@ def memcheck_in_gdb(gdb, program, source, counts, Line):
         if process.poll() is not None or time.time() > deadline:
             raise RuntimeError("valgrind did not start its gdbserver")
         time.sleep(0.02)
-    gdb.execute("target remote | vgdb --vgdb-prefix=%s --pid=%d" % (prefix, process.pid),
-                to_string=True)
+    gdb.execute("target remote | vgdb --vgdb-prefix=%s --pid=%d"
+                % (shlex.quote(prefix), process.pid), to_string=True)
     for line in sorted(gdb.lookup_global_symbol("main").symtab.linetable().source_lines()):
         Line(line, True)
     # The last statement's errors are asked for as the program exits.
@@ -166,6 +167,11 @@ def memcheck_in_gdb(gdb, program, source, counts, Line):
     return {"errors": found, "xml": os.path.join(work, "memcheck.xml")}
 
 
+def quoted(path):
+    """A path as a gdb command takes it whatever it holds: spaces, quotes."""
+    return '"%s"' % path.replace("\\", "\\\\").replace('"', '\\"')
+
+
 def contexts(text):
     """The errors of memcheck's v.info all_errors: (count, the context's
     text without its process number), the leaks aside."""
@@ -195,7 +201,7 @@ def first_source_line(context, source):
     for line in context.split("\n")[1:]:
         if not line.startswith(("at ", "by ")):
             break
-        match = re.search(r"\((\S+):(\d+)\)$", line)
+        match = re.search(r" \(([^()]+):(\d+)\)$", line)
         if match and source.endswith("/" + match.group(1)):
             return int(match.group(2))
     return None
@@ -237,14 +243,19 @@ def asan_reports(text, source):
 
 def first_frame(lines, source):
     """The line of the first frame in the source of the stack that starts
-    the lines: "#0 0x... in main /path/program.cpp:4:11"."""
+    the lines: "#0 0x... in main /path/program.cpp:4:11", the file as the
+    program was compiled with it, whole or from some directory down. Names
+    and paths may hold spaces."""
     started = False
     for line in lines:
-        match = re.match(r"\s*#\d+ 0x[0-9a-f]+ in .* (/\S+?):(\d+)(?::\d+)?$", line)
         if re.match(r"\s*#\d+ ", line):
             started = True
-            if match and os.path.realpath(match.group(1)) == source:
-                return int(match.group(2))
+            match = re.search(r":(\d+)(?::\d+)?$", line)
+            before = line[:match.start()] if match else ""
+            if any(source == os.path.normpath(before[at + 1:]) or
+                   source.endswith("/" + os.path.normpath(before[at + 1:]))
+                   for at in range(len(before)) if before[at] == " "):
+                return int(match.group(1))
         elif started:
             break
     return None
