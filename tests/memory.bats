@@ -123,7 +123,7 @@ run_views() {
   committed=$(find "$pictures" -maxdepth 1 -name '*.svg' | wc -l)
   if ((status != 0 || tables * 2 != committed || drawn != committed)) ||
     [[ ! -s $copy/build-debug-g++/memory/index.html ]] ||
-    ! grep -Eq '^\* 0x[0-9a-f]+ +int i +4 +0a 00 00 00 +10$' <<<"$printed" ||
+    ! grep -Eq '^• 0x[0-9a-f]+ +int i +4 +0a 00 00 00 +10$' <<<"$printed" ||
     [[ $(tail -n 1 <<<"$printed") != "$tables stops, each drawn twice, and a page to step through them: build-debug-g++/memory/index.html" ]]; then
     printf 'status %s; %s tables, %s pictures drawn, %s committed:\n%s\n' \
       "$status" "$tables" "$drawn" "$committed" "$printed"
@@ -155,7 +155,7 @@ run_views() {
     "main|006-after-line-24.svg|0,/\"object\": \"main:i\"/s//\"object\": \"main:d\"/|drawn again"
     "main|006-after-line-24.svg|0,/ marker-end=\"url(#head)\"/s///|as changed"
     "main|007-after-line-26-bytes.svg|/\"followed\": \\[/,/^ \\],/c\\ \"followed\": [],|drawn again"
-    "main|001-before-line-19.svg|0,/\"state\": \"not set\"/s//\"state\": \"set\"/|drawn again"
+    "main|001-before-line-19.svg|0,/\"state\": \"not declared yet\"/s//\"state\": \"set\"/|drawn again"
     "main|index.html|s/<title>/<title>x/|as changed"
     "heap|006-after-line-14.svg|0,/\"state\": \"freed\"/s//\"state\": \"set\"/|drawn again"
     "heap|007-after-line-15.svg|0,/\"state\": \"leaked\"/s//\"state\": \"set\"/|drawn again"
@@ -240,17 +240,17 @@ EOF
 shapes=(
   'frames ;; ^[0-9]+\. in set_to_20, before line 10: .*, called from line 19$ ;; int \*p +8 .* -> main'"'"'s i$ ;; ^  add_one returned 21$'
   'heap ;; int \*one .* -> the block from new on line 10, which was freed: dangling$ ;; int \[3\], new\[\] on line 11 .* \{1, \?, \?\}; leaked$ ;; char \[5\], malloc on line 13 .* not set$'
-  'arrays ;; int \*end .* -> one past the end of a$ ;; char \*inside .* -> byte 2 of a\[1\]$ ;; int \*first .* -> a\[0\]$ ;; ^  \*third wrote to a\[2\] through third$'
+  'arrays ;; int \*end .* -> one past the end of a$ ;; char \*inside .* -> byte 2 of a\[1\]$ ;; int \*first .* -> a\[0\]$ ;; ^  the statement wrote a\[2\] through third$'
   'structs ;; Point pt .* \{tag = \?, x = 4, y = 2\.5\}; partly set$ ;; Point \*pp .* -> pt$ ;; double \*py .* -> pt\.y$'
   'statics ;; int last, static in next_id .* 2$ ;; const char \*greeting .* -> "hello"$ ;; ^  string literals \(read-only\)$ ;; ^  next_id returned 2$'
-  'library ;; std::string small .* "hi"$ ;; std::string big .*; owns the block from big'"'"'s storage$ ;; int, u'"'"'s storage .* 10 \(also r\)$ ;; int \[3\], v'"'"'s storage .* \{1, 2, 3, room for more\}$'
+  'library ;; std::string small .* "hi"$ ;; std::string big .*; owns big'"'"'s block$ ;; int, u'"'"'s storage .* 10 \(also r\)$ ;; int \[3\], v'"'"'s storage .* \{1, 2, 3, room for more\}$'
   'misc ;; int i .* 11 \(also alias\)$ ;; int \(\*f\)\(int\) .* -> the function twice$ ;; ^  twice returned 22$'
-  'branch ;; took another path at line 12 ;; int y .* not known$ ;; int x .* not set$'
-  'endless ;; ^The run was cut: line 8 was still running after 1 second\.$'
-  'long_loop ;; ^The run was cut after 500 stops, the limit\.$ ;; ^500\. after line 1[01]: '
-  'one_line_loop ;; ^The run was cut: line 9 was still running after 1 second\.$'
+  'branch ;; took another path at line 12 ;; ^• 0x[0-9a-f]+ +int y +4 +02 00 00 00 +2$ ;; int x .* not set$'
+  'endless ;; ^The run was cut: line 8 was still running after 1 second \(memory-step-seconds\)\.$'
+  'long_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^500\. after line (9|10): '
+  'one_line_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^[0-9]+\. after line 9: k < 100000, the loop'"'"'s test, which gave true$'
   'vla ;; int vla\[.*\] .* not shown: it has no place in memory yet$ ;; int vla\[3\] .* \{5, \?, \?\}; partly set$'
-  'many ;; int \*p20 .* -> i$ ;; int \*p1 .* -> i$ ;; ^  \*p20 wrote to i through p20$'
+  'many ;; int \*p20 .* -> i$ ;; int \*p1 .* -> i$ ;; ^  the statement wrote i through p20$'
   'big ;; int big\[262144\] +1048576 .* \{1, \?, \?, \?, \?, \?, \?, \?, … 262134 more …, \?, 2\}; partly set$ ;; int zeros\[262144\], static in main +1048576 .* \{0, 0, 0, 0, 0, 0, 0, 0, … 262134 more …, 0, 0\}$'
   'caught ;; an exception left the statement, and the catch block that caught it runs next ;; ^[0-9]+\. after line 19: tries = 3;$'
   'uncaught ;; ^[0-9]+\. the end: the program received SIGABRT during line 11, which ends it$'
@@ -275,12 +275,14 @@ fields() {
 @test "each program's table shows what its shape of memory needs, on g++ and clang++, with no traceback" {
   local row expressions executables=() compiler executable
   # A line that never ends is cut after the step time: 1 second for the
-  # programs whose row says so. Every other line is given long enough that
-  # no load on the machine cuts it.
+  # programs whose row says so, and for the loop on one line, each part of
+  # which is a step. Every other line is given long enough that no load on
+  # the machine cuts it.
   for compiler in g++ clang++; do
     for row in "${shapes[@]}"; do
       executable=$built/${row%% ;; *}.$compiler
-      [[ $row != *'still running after 1 second'* ]] || executable+='|step_seconds=1'
+      [[ $row != *'still running after 1 second'* && $row != 'one_line_loop ;; '* ]] ||
+        executable+='|step_seconds=1'
       executables+=("$executable")
     done
   done
@@ -358,15 +360,17 @@ EOF
   # XML, the page as HTML.
   local checker=$BATS_TEST_DIRNAME/memory_escapes.py view=$POINTERS_SOURCE_DIR/memory/view.py
   /usr/bin/python3 "$checker" program "$BATS_TEST_TMPDIR/bytes.cpp"
-  local compiler runs=() pids=() run
+  # Its loops, a stop for each part of each pass, take more stops than a run
+  # is cut after.
+  local compiler runs=() pids=() run limit='set $stop_limit = 1000'
   for compiler in g++ clang++; do
     "$compiler" -std=c++17 -O0 -g -w -o "$BATS_TEST_TMPDIR/bytes.$compiler" "$BATS_TEST_TMPDIR/bytes.cpp"
     run=$BATS_TEST_TMPDIR/$compiler-file
-    gdb -q -batch -ex "set \$memory_dir = \"$run\"" -x "$view" "$BATS_TEST_TMPDIR/bytes.$compiler" \
+    gdb -q -batch -ex "$limit" -ex "set \$memory_dir = \"$run\"" -x "$view" "$BATS_TEST_TMPDIR/bytes.$compiler" \
       >"$run.table" 2>&1 </dev/null &
     runs+=("$run") pids+=($!)
     run=$BATS_TEST_TMPDIR/$compiler-terminal
-    /usr/bin/python3 "$checker" on-terminal "$run.table" gdb -q -batch -ex "set \$memory_dir = \"$run\"" \
+    /usr/bin/python3 "$checker" on-terminal "$run.table" gdb -q -batch -ex "$limit" -ex "set \$memory_dir = \"$run\"" \
       -x "$view" "$BATS_TEST_TMPDIR/bytes.$compiler" </dev/null &
     runs+=("$run") pids+=($!)
   done
@@ -390,7 +394,7 @@ EOF
   # shellcheck disable=SC2034 # run_views reads it by its name
   local settings=(stop_limit=3 step_seconds=60)
   run_views settings "$built/frames.g++"
-  if ! grep -q '^The run was cut after 3 stops, the limit\.$' "$BATS_TEST_TMPDIR/view-0" ||
+  if ! grep -q '^The run was cut after 3 stops, the limit (memory-stop-limit)\.$' "$BATS_TEST_TMPDIR/view-0" ||
     [[ $(grep -Ec '^[0-9]+\. (in [^,]*, )?(before|after) line ' "$BATS_TEST_TMPDIR/view-0") != 3 ]]; then
     cat "$BATS_TEST_TMPDIR/view-0"
     return 1

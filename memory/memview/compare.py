@@ -46,6 +46,11 @@ def normalised(record, layout):
             ", %s" % access["undefined"]["text"] if access.get("undefined") else ""))
     for found in record.get("undefined", []):
         lines.append("undefined %s: %s" % (found["rule"], found["text"]))
+    # The arrows of what the statement went through are drawn from these.
+    for followed in record.get("followed", []):
+        lines.append("followed %s %s through %s to %s%s" % (
+            followed["expression"], followed["access"], followed["name"], target_words(
+                followed["target"], token), ", undefined" if followed.get("undefined") else ""))
     for region in record["regions"]:
         lines.append("region %s: %s" % (region["kind"], region["label"]))
         objects = region["objects"]

@@ -143,9 +143,9 @@ class Tracer:
         elif base == "rip":
             origin = ("address", memory.absolute, 0)
         elif base is not None:
-            held = self.value(base)
+            held = self.pointer_in(memory)
             origin, via = held.origin, held.via
-            taint |= held.taint
+            taint |= self.value(base).taint
         if memory.index:
             taint |= self.value(memory.index).taint
         self.count += 1
@@ -292,8 +292,19 @@ class Tracer:
             return Value(self.origin("address", memory.absolute), None, taint)
         if memory.base is None:
             return Value(taint=taint)
+        held = self.pointer_in(memory)
+        return Value(held.origin, held.via, self.value(memory.base).taint | taint)
+
+    def pointer_in(self, memory):
+        """The register of a memory operand whose value is the pointer: its
+        base, or the index where only the index holds one, as g++ adds a
+        pointer read into rax to an offset in rdx with [rdx+rax*1]."""
         held = self.value(memory.base)
-        return Value(held.origin, held.via, held.taint | taint)
+        if held.origin is None and held.via is None and memory.index and memory.scale == 1:
+            index = self.value(memory.index)
+            if index.origin is not None or index.via is not None:
+                return index
+        return held
 
     def read_taint(self, instruction):
         """The accesses the values the instruction reads were made from: its

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The pointers authors
 // SPDX-License-Identifier: CC0-1.0
 
-// A loop of 100,000 iterations on one line: the step is cut, as for a loop
-// that never ends.
+// A loop of 100,000 iterations on one line: each part of it is a stop of its
+// own, as on lines of their own, and the stop limit cuts the run.
 
 int main() {
   long sum = 0;
