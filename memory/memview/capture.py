@@ -65,7 +65,10 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
     try:
         session.start(lead, launcher(session, lead, os.path.join(work, "lead"), stdin.paths[0]))
         session.main_address = int(gdb.parse_and_eval("(long) &main"))
-        session.start(copy, launcher(session, copy, os.path.join(work, "copy"), stdin.paths[1]))
+        made = stepper.main_frame()
+        copy.lead = lead
+        session.start(copy, launcher(session, copy, os.path.join(work, "copy"), stdin.paths[1]),
+                      at_entry=(lambda: follower.made_differ(made)) if made else None)
         count = 0
         while True:
             a = lead.snapshot()

@@ -6,12 +6,16 @@ memory at a stop, read as a snapshot: plain data for model.py.
 
 A run is one of three kinds. The lead is the run the view shows: it is
 stepped one instruction at a time and its accesses traced (stepping.py).
-The copy runs beside it, at the same addresses, each local flipped, each
-byte to its complement, where it first has a place, and each block new or
-malloc returns as it is allocated; a byte the same in both at a stop was
-written by the program. The memcheck run is the program under valgrind,
-asked which bytes are defined. The copy and the memcheck run follow the
-lead from stop to stop.
+The copy runs beside it, at the same addresses, made to differ from it
+wherever memory holds nothing the program set: each local where it first
+has a place, each block new or malloc returns as it is allocated (heap.py),
+and the stack a call makes its frame in and gives back (stepping.py); a
+byte the same in both at a stop was written by the program. Each byte is
+made the complement of the lead's, not of the copy's own, so that a place
+whose bytes already differ, a frame given back, still differs once made to
+differ again. The memcheck run is the program under valgrind, asked which
+bytes are defined. The copy and the memcheck run follow the lead from stop
+to stop.
 
 A snapshot holds every frame of a function of the program's own source,
 innermost first, with its parameters and locals; the heap blocks the
@@ -52,6 +56,10 @@ class Run:
         self.literals = {}
         self.frames_seen = set()
         self.flipped = set()
+        # The lead's bytes of each variable that first has a place at this
+        # stop, by place, for the copy to flip; and the copy's lead.
+        self.placed = {}
+        self.lead = None
         self.breakpoints = []
         self.end = None
         self.written = 0
@@ -124,6 +132,7 @@ class Run:
         self.select()
         reader = Reader(self.program, self)
         self.literals = {}
+        self.placed = {}
         frames = []
         statics = {}
         own = list(self.program.own_frames())
@@ -214,15 +223,21 @@ class Run:
             item = reader.object(value, variable.name, key=variable.key, line=variable.line,
                                  block=variable.block, param=variable.param)
             place = (key, variable.key, item.get("address"))
-            if self.flips and not variable.param and "unreadable" not in item and \
+            if self.kind != MEMCHECK and not variable.param and "unreadable" not in item and \
                     place not in self.flipped:
                 # Flipped where it first has a place: as the frame starts, or
                 # for a variable-length array, once its declaration gave it one.
+                # The lead keeps its bytes for the copy, read at the same stop.
                 self.flipped.add(place)
                 data = reader.memory(item["address"], item["size"])
-                gdb.selected_inferior().write_memory(item["address"], flipped(data))
-                item = reader.object(value, variable.name, key=variable.key, line=variable.line,
-                                     block=variable.block, param=variable.param)
+                if self.kind == LEAD:
+                    self.placed[place] = data
+                else:
+                    data = self.lead.placed.get(place, data) if self.lead else data
+                    gdb.selected_inferior().write_memory(item["address"], flipped(data))
+                    item = reader.object(value, variable.name, key=variable.key,
+                                         line=variable.line, block=variable.block,
+                                         param=variable.param)
             objects.append(item)
         sal = frame.find_sal()
         facts = None

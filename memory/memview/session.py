@@ -375,15 +375,31 @@ class Session:
                 self.own_breakpoints.append((breakpoint, True))
                 breakpoint.enabled = False
 
-    def start(self, run, launch):
+    def start(self, run, launch, at_entry=None):
         """Brings the run's inferior to main: launch() starts it, or attaches
         to it, and runs it on until main's breakpoint stops it. The one way a
-        run of the view starts, whichever kind of run it is."""
+        run of the view starts, whichever kind of run it is. at_entry, if
+        given, is called at main's first instruction, before main has made
+        its frame, where a breakpoint stops the run on the way."""
         run.select()
-        run.breakpoints.append(gdb.Breakpoint("main", internal=True))
+        main = gdb.Breakpoint("main", internal=True)
+        run.breakpoints.append(main)
+        entry = None
+        if at_entry is not None and all(location.address != self.main_address
+                                        for location in main.locations):
+            entry = gdb.Breakpoint("*0x%x" % self.main_address, internal=True)
         self.events.stops.pop(run.number, None)
         self.events.exits.pop(run.number, None)
-        launch()
+        try:
+            launch()
+            if entry is not None and run.number not in self.events.exits and \
+                    gdb.newest_frame().pc() == self.main_address:
+                at_entry()
+                entry.delete()
+                self.quietly("continue")
+        finally:
+            if entry is not None and entry.is_valid():
+                entry.delete()
         if run.number in self.events.exits:
             raise Refused("the program ended before main")
         frame = gdb.newest_frame()

@@ -26,7 +26,37 @@ The copy and the memcheck run follow: each is run on to the lead's stop,
 the same pc in the same frame, through breakpoints; on the way, each of the
 lead's conditional jumps is checked to go the same way in the copy, so that
 a copy that took another path is seen even where it comes back to the same
-pc later."""
+pc later.
+
+The copy is made to differ from the lead wherever memory holds nothing the
+program set, so that a byte still the same in both at a stop is one the
+program wrote. runs.py flips each local where it first has a place, and
+heap.py each block as it is allocated; here the copy is made to differ in
+the stack a call of the program's own makes its frame in, and in the stack
+a call gives back as it returns:
+
+- at the call's first instruction, before its frame is made: from the
+  return address down to where the stack pointer is once the frame is
+  made, and the red zone below that, where a function that calls none
+  keeps its locals without moving the stack pointer. So the bytes of the
+  frame that are no variable's, between its variables or past them, differ
+  as its variables do, and what the frame's own code writes there as it
+  makes it, the caller's frame base saved, comes out the same in both.
+  main's frame is made before the view starts, and the copy is stopped at
+  main's first instruction for it (capture.py).
+- where the call has returned: the red zone below the stack pointer, which
+  holds the return address and the frame of a call that calls none, as
+  memcheck has it: memory given back holds nothing set, even where the
+  lead still holds a dead local's value. The deeper bytes of a larger frame
+  keep what they held: memcheck forbids reading them, and takes a value
+  read from them for defined.
+
+Each makes the copy's bytes the complement of the lead's, not of the
+copy's own, so that a place made to differ twice, a dead local's bytes
+taken by a new frame, still differs. The lead records each where it steps
+the call or its return (Target.flips), with its own bytes there, and the
+copy stops for each at a breakpoint on the way: two stops a call, and one
+write to its memory each. The memcheck run is never changed."""
 
 import time
 
@@ -34,6 +64,7 @@ import gdb
 
 from . import Interrupted, Refused, x86
 from .heap import watch_frees
+from .objects import flipped
 from .program import frame_key
 from .session import CATCH, waits_for_input
 
@@ -46,14 +77,18 @@ MOST_DETOURS = 100000
 
 class Target:
     """Where the lead stopped: a pc in the frame with the key, at the depth
-    of the program's own frames; and the conditional jumps it took on the
-    way, (pc, rbp, taken) each, for a follower to check."""
+    of the program's own frames; the conditional jumps it took on the way,
+    (pc, rbp, taken) each, for a follower to check; and the memory the copy
+    is made to differ in on the way, in the order it comes, (pc, rsp,
+    address, data) each: at pc with the stack pointer at rsp, the bytes
+    from address are made the complement of data, the lead's bytes there."""
 
-    def __init__(self, pc, key, depth, decisions):
+    def __init__(self, pc, key, depth, decisions, flips=()):
         self.pc = pc
         self.key = key
         self.depth = depth
         self.decisions = decisions
+        self.flips = list(flips)
 
 
 class Stepper:
@@ -164,9 +199,38 @@ class Lead(Stepper):
     def __init__(self, run):
         super().__init__(run)
         self.target = None
+        # The copy's memory made to differ in this step, for Target.flips.
+        self.flips = []
+        # A call of the program's own just entered, (pc, rsp) at its first
+        # instruction, until the stop at its body says how deep its frame is.
+        self.entered = None
 
     def read(self, name):
         return int(gdb.selected_frame().read_register(name)) & (2 ** 64 - 1)
+
+    def lead_bytes(self, pc, stack, address):
+        """A flip for the copy: at pc with the stack pointer at stack, the
+        bytes from address up to stack, as the lead has them now."""
+        data = bytes(gdb.selected_inferior().read_memory(address, stack - address))
+        return (pc, stack, address, data)
+
+    def main_frame(self):
+        """At main's first stop, the flip that makes main's frame differ in
+        the copy, at main's first instruction: main was made before the view
+        could step it. The stack pointer there is read from the frame base,
+        which main's prologue pushed first; a copy that stops elsewhere does
+        not take it."""
+        stack = self.read(x86.STACK)
+        entry = self.read(x86.FRAME_BASE) + 8
+        if not stack < entry:
+            return None
+        return self.lead_bytes(self.session.main_address, entry, stack - x86.RED_ZONE)
+
+    def given_back(self, pc):
+        """Where a call has returned, at pc: the flip of the memory it gave
+        back, the red zone below the stack pointer."""
+        stack = self.read(x86.STACK)
+        self.flips.append(self.lead_bytes(pc, stack, stack - x86.RED_ZONE))
 
     def step(self):
         """From this stop to the next. Returns None, or "cut" or "ended"."""
@@ -176,6 +240,8 @@ class Lead(Stepper):
         run.threw = False
         run.signals = []
         decisions = []
+        self.flips = []
+        self.entered = None
         frame = gdb.newest_frame()
         function = self.program.function(frame)
         if function is None:
@@ -208,7 +274,15 @@ class Lead(Stepper):
         frames = list(self.program.own_frames())
         frame = gdb.newest_frame()
         key = frame_key(frames[0][0]) if frames else None
-        self.target = Target(frame.pc(), key, len(frames), decisions)
+        if self.entered is not None:
+            pc, entry = self.entered
+            stack = self.read(x86.STACK)
+            if stack < entry:
+                # The frame is made: it reaches down to the stack pointer,
+                # and below it the red zone.
+                self.flips.append(self.lead_bytes(pc, entry, stack - x86.RED_ZONE))
+            self.entered = None
+        self.target = Target(frame.pc(), key, len(frames), decisions, self.flips)
         return None
 
     def leaving(self, function, pc):
@@ -235,6 +309,7 @@ class Lead(Stepper):
         if gdb.newest_frame().name() == CATCH:
             self.run.threw = True
             return self.out_of_library()
+        self.given_back(gdb.newest_frame().pc())
         value = None
         if returns:
             try:
@@ -297,6 +372,7 @@ class Lead(Stepper):
                     outcome = self.bounded("stepi")
                     if outcome and outcome != "signal":
                         return outcome
+                    self.entered = (gdb.newest_frame().pc(), self.read(x86.STACK))
                     entering, current = callee, callee
                     depth += 1
                     run.tracer_note({"event": "called", "function": callee.name})
@@ -335,6 +411,7 @@ class Lead(Stepper):
                     return outcome
                 depth -= 1
                 frame = gdb.newest_frame()
+                self.given_back(frame.pc())
                 current = self.program.function(frame)
                 if current is None:
                     outcome = self.out_of_library()
@@ -415,8 +492,9 @@ class Follower(Stepper):
         for address in self.session.templates:
             run.heap.scan_template(address + self.offset)
         expected = list(target.decisions) if check_decisions else []
+        flips = list(target.flips) if self.run.flips else []
         goal = target.pc + self.offset
-        pcs = set([goal] + [pc for pc, _, _ in expected])
+        pcs = set([goal] + [pc for pc, _, _ in expected] + [pc for pc, _, _, _ in flips])
         points = [gdb.Breakpoint("*0x%x" % pc, internal=True) for pc in sorted(pcs)]
         try:
             for _ in range(MOST_DETOURS):
@@ -429,6 +507,8 @@ class Follower(Stepper):
                 if frame.name() == CATCH:
                     continue
                 pc = frame.pc()
+                if flips and self.made_differ(flips[0]):
+                    flips.pop(0)
                 if expected and pc == expected[0][0]:
                     rbp = int(frame.read_register(x86.FRAME_BASE)) & (2 ** 64 - 1)
                     if rbp == expected[0][1]:
@@ -450,6 +530,17 @@ class Follower(Stepper):
             for point in points:
                 if point.is_valid():
                     point.delete()
+
+    def made_differ(self, flip):
+        """Makes the copy's bytes of a flip the complement of the lead's, if
+        it is at the flip's pc with its stack pointer. Returns whether it
+        was."""
+        pc, stack, address, data = flip
+        frame = gdb.newest_frame()
+        if frame.pc() != pc or int(frame.read_register(x86.STACK)) & (2 ** 64 - 1) != stack:
+            return False
+        gdb.selected_inferior().write_memory(address, flipped(data))
+        return True
 
     def same_frame(self, frame, key):
         if self.offset == 0:

@@ -46,6 +46,9 @@ ARGUMENT_REGISTERS = ("rdi", "rsi", "rdx", "rcx", "r8", "r9") + tuple(
     "xmm%d" % number for number in range(8))
 FRAME_BASE = "rbp"
 STACK = "rsp"
+# The bytes below the stack pointer that a function may use without moving
+# it, by the System V ABI: a function that calls none keeps its locals there.
+RED_ZONE = 128
 
 # The width of a memory operand, from the word before PTR.
 WIDTHS = {"BYTE": 1, "WORD": 2, "DWORD": 4, "FWORD": 6, "QWORD": 8, "TBYTE": 10,
