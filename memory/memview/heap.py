@@ -67,6 +67,9 @@ class Heap:
         self.next_number = 1
         self.pending = []
         self.scanned = set()
+        # The lead's: the bytes of each block it allocated in this step,
+        # by number, (start, bytes), for the copy to flip.
+        self.fresh = {}
 
     def live_at(self, address):
         """The block not yet freed that starts at address."""
@@ -95,7 +98,7 @@ class Heap:
         block = Block(self.next_number, address, size, how, line, function)
         self.next_number += 1
         self.blocks[block.number] = block
-        if self.run.flips and how != "calloc":
+        if self.run.kind != "memcheck" and how != "calloc":
             start = address
             if old is not None and old.address == address:
                 start = address + min(size, old.size)
@@ -104,7 +107,17 @@ class Heap:
             inferior = gdb.selected_inferior()
             if address + size > start:
                 data = bytes(inferior.read_memory(start, address + size - start))
-                inferior.write_memory(start, flipped(data))
+                if not self.run.flips:
+                    self.fresh[block.number] = (start, data)
+                else:
+                    # The complement of the lead's bytes, not the copy's own:
+                    # a block where a freed one was may hold bytes that
+                    # already differ, never set in the freed one either.
+                    lead = self.run.lead.heap.fresh if self.run.lead else {}
+                    theirs = lead.pop(block.number, None)
+                    if theirs is not None and theirs[0] == start and len(theirs[1]) == len(data):
+                        data = theirs[1]
+                    inferior.write_memory(start, flipped(data))
         self.run.tracer_note({"event": "allocated", "block": block.number, "how": how,
                               "address": address, "size": size})
         return block

@@ -242,6 +242,7 @@ class Lead(Stepper):
         decisions = []
         self.flips = []
         self.entered = None
+        run.heap.fresh.clear()
         frame = gdb.newest_frame()
         function = self.program.function(frame)
         if function is None:
