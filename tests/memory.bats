@@ -424,7 +424,8 @@ EOF
   ((k > 0)) || { echo "the README has no edits to try"; return 1; }
   local program compiler
   for compiler in g++ clang++; do
-    for program in frames heap arrays structs statics library misc branch leak vla caught args dangling_frame; do
+    for program in frames heap arrays structs statics library misc branch leak vla caught args dangling_frame \
+      used_again; do
       executables+=("$built/$program.$compiler")
     done
   done
