@@ -120,6 +120,25 @@ class Rules(unittest.TestCase):
         # The access is of the block the pointer was made from.
         self.assertEqual(found[-1]["object"], "heap:1")
 
+    def test_a_variable_declared_again_where_its_pointer_reaches_is_seen_by_no_tool(self):
+        # What holds the bytes now, beside the object the pointer was made
+        # from, and the tools that would see the access.
+        cases = [
+            ("the same variable, declared again", "x", item("main:x", "x", 0x401010, 4), []),
+            ("another variable at its place", "x", item("main:y", "y", 0x401010, 4),
+             ["AddressSanitizer"]),
+            ("the same variable, not declared yet", "x",
+             item("main:x", "x", 0x401010, 4, state="not declared yet"), ["AddressSanitizer"]),
+            ("the local of a later call", "returned",
+             item("f:local", "local", 0x6000, 4, region="f@2"), ["AddressSanitizer"]),
+        ]
+        for name, origin, now, seen_by in cases:
+            address = ORIGINS[origin][0]["start"]
+            _, broken = through_p(address, origin=origin, objects=(P, now))
+            with self.subTest(name):
+                self.assertEqual([(found["rule"], found["seen_by"]) for found in broken],
+                                 [("dangling", seen_by)])
+
     def test_an_access_within_the_object_its_pointer_was_made_from_breaks_nothing(self):
         for address, size, origin, name in ((0x401004, 4, "a", "a[1]"), (0x401000, 8, "a", "a"),
                                             (0x401008, 4, "b", "b")):
