@@ -37,7 +37,10 @@ RULE_BRANCH = "branch"
 RULE_ARITHMETIC = "arithmetic"
 # What a sanitizer or memcheck reports of each rule, on the stack and on the
 # heap: the suite checks the view's verdicts against them, and a rule that
-# neither checks in a place is one the view alone says.
+# neither checks in a place is one the view alone says. Both hold a freed
+# block back from the allocations that follow, until many megabytes more
+# have been freed, so each sees an access to it even where the run's own
+# allocator has given its address to a new block.
 CHECKED_BY = {
     (RULE_DANGLING, "heap"): ("AddressSanitizer", "memcheck"),
     (RULE_DANGLING, "stack"): ("AddressSanitizer",),
@@ -198,18 +201,7 @@ def access_rule(event, access, via, instance, item, context, freed_now, known):
         # call: every build keeps a variable at one place in its frame, so
         # AddressSanitizer finds it live there, and nothing wrong.
         found["seen_by"] = []
-    if found is not None and found["place"] == "heap" and "memcheck" in found["seen_by"] and \
-            in_live_block(context, event["address"], event["size"]):
-        # memcheck sees only bytes no block holds: these are a live block's.
-        found["seen_by"].remove("memcheck")
     return found
-
-
-def in_live_block(context, address, size):
-    return any(item.get("heap") or item.get("id", "").startswith("heap:")
-               for item in context.objects
-               if item.get("start") is not None and item.get("state") != STATE_FREED and
-               item["start"] <= address and address + size <= item["start"] + item["size"])
 
 
 def declared_anew(context, origin_item, address, size):
