@@ -136,7 +136,7 @@ def describe(record):
             wrote = "%d bytes, which begin %s" % (
                 len(texts.encoded(record["wrote"])),
                 texts.quoted(head[:-1] if head != record["wrote"] else head))
-        text += " The statement wrote %s." % wrote
+        text += " The program printed %s." % wrote
     return text
 
 
@@ -266,7 +266,7 @@ def title_lines(record):
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
                                          if returned.get("value") is not None else ""), "note"))
     if record.get("wrote"):
-        lines.append(("the statement wrote " + texts.quoted(record["wrote"]), "note"))
+        lines.append(("printed " + texts.quoted(record["wrote"]), "note"))
     lines.extend((note, "note") for note in record.get("notes", []))
     return lines
 
@@ -491,7 +491,7 @@ def row_marks(obj):
         words.append(obj["state"] if obj["state"] != STATE_FREED or not obj.get("freed") else
                      "freed on line %s" % obj["freed"])
     if obj.get("reused_by"):
-        words.append("its address now " + obj["reused_by"] + "'s")
+        words.append("its address reused by " + obj["reused_by"])
     if obj.get("unreadable"):
         words.append("not shown: " + obj["unreadable"])
     return ", ".join(words)
@@ -568,7 +568,8 @@ class ValuesLayout:
         rows, slots = [], {}      # slots: (object id, path) -> Slot; path "" is the whole
         shown = lambda region: [obj for obj in region["objects"]
                                 if obj["state"] != STATE_UNDECLARED]
-        label_width = max([text_width(clip(model.declaration(obj), LONGEST_LABEL))
+        label_width = max([max(text_width(clip(model.declaration(obj), LONGEST_LABEL)),
+                               text_width(row_marks(obj), NOTE_CHAR))
                            for region in record["regions"] for obj in shown(region)] + [80])
         value_x = MARGIN + 14 + label_width + LABEL_GAP
         self.lines = title_lines(record)

@@ -663,9 +663,9 @@ class Escapes(unittest.TestCase):
         # The raw byte of the source marked; the escape its author typed, text.
         self.assertEqual(runs(lines[0]), [('after line 26: puts("', False), ("\\x1b", True),
                                           ('[1m\\x1b");', False)])
-        self.assertEqual(runs(next(line for line in lines if "statement wrote" in
+        self.assertEqual(runs(next(line for line in lines if "printed \"" in
                                    "".join(line.itertext()))),
-                         [('the statement wrote "10', False), ("\\n", True), ('"', False)])
+                         [('printed "10', False), ("\\n", True), ('"', False)])
         self.assertIn([('"a', False), ("\\xff\\x1b", True), ('" "b\\\\xff"', False)],
                       [runs(line) for line in lines])
         legend = [line for line in lines if "".join(line.itertext()).startswith("pink")]
@@ -704,7 +704,7 @@ class Tables(unittest.TestCase):
                                    r"0x[0-9a-f]+ -> i$")
         self.assertEqual(lines[-3:], ["  the statement read ptr1",
                                       "  the statement read i through ptr1",
-                                      '  the program wrote "10\\n"'])
+                                      '  the program printed "10\\n"'])
 
     def test_aggregates_dangling_pointers_and_second_names_are_said_on_their_line(self):
         heap = records_of("heap")
@@ -730,7 +730,7 @@ class Tables(unittest.TestCase):
         literal += "\\xc2\\x85\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae" \
             "\\xef\\xbf\\xbe\\xef\\xbf\\xbf\\xf4\\x8f\\xbf\\xbf"
         lines = text.split("\n")
-        self.assertEqual(lines[-1], '  the program wrote "%s"' % literal)
+        self.assertEqual(lines[-1], '  the program printed "%s"' % literal)
         # The columns line up, the escapes in a name counted as shown.
         sizes = [re.search(r"  (8|4)  ", line).start() for line in lines
                  if line.startswith(("  0x", "* 0x"))]
