@@ -410,6 +410,11 @@ class Pictures(unittest.TestCase):
                 words = {"leaked": "leaked", "gone": "gone", "partly set": "partly set",
                          "not known": "not known",
                          "freed": "freed on line %s" % obj.get("freed")}.get(obj["state"])
+                if obj.get("reused_by"):
+                    # A freed block whose address a new block was given.
+                    words = "freed on line %s, its address reused by %s" % (
+                        obj["freed"], obj["reused_by"])
+                    seen.add("reused")
                 also = [item["name"] for item in obj["names"] if not item["path"]]
                 if box.y is None or not (words or also):
                     continue
@@ -418,7 +423,8 @@ class Pictures(unittest.TestCase):
                     self.assertTrue(any(expected in text for text in said),
                                     (name, record["title"], obj["id"], said))
                     seen.add(obj["state"] if expected == words else "also")
-        self.assertEqual(seen, {"leaked", "gone", "freed", "partly set", "not known", "also"})
+        self.assertEqual(seen, {"leaked", "gone", "freed", "partly set", "not known", "also",
+                                "reused"})
 
     def test_an_element_named_by_a_reference_has_the_name_under_its_cell(self):
         record = stop(records_of("lives"), "after line 29: int &second = arr[1];")
@@ -589,6 +595,46 @@ class Bytes(unittest.TestCase):
         self.assertEqual(said["int *unset"], ["%s, 4 bytes past the end of arr" % value("unset")])
         self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
         self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
+
+    def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
+        seen = set()
+        for name, record in every_stop():
+            picture = Picture(svg.bytes_view(record))
+            cells = bytes_cells(picture)
+            yellow = picture.in_bands("changed")
+            behind = set(at for at, (_, _, x, y) in cells.items()
+                         if any(box.x <= x <= box.x + box.width and
+                                box.y - 14 <= y <= box.y + box.height + 4 for box in yellow))
+            expected = set()
+            for region in record["regions"]:
+                for obj in region["objects"]:
+                    if not obj.get("chunks") or hidden(obj, region) or \
+                            obj["state"] in ("gone", "freed", "not set", "not known", "spare"):
+                        continue
+                    start = int(obj["address"], 16)
+                    letters = dict((offset + k, letter) for offset, text in obj["defined"]
+                                   for k, letter in enumerate(text))
+                    for part in obj["parts"]:
+                        if obj.get("changed") and part.get("changed"):
+                            expected.update(start + offset for offset in range(
+                                part["offset"], part["offset"] + part["size"])
+                                if letters.get(offset) == "s")
+                    if obj["state"] == "leaked":
+                        seen.add("leaked")
+            self.assertEqual(behind, expected, (name, record["title"]))
+            seen.add("some" if expected else "none")
+        self.assertEqual(seen, {"some", "none", "leaked"})
+
+    def test_a_byte_both_read_and_read_against_a_rule_is_ringed_red(self):
+        record = {"accesses": [
+            {"address": "0x1000", "size": 8, "kind": "read"},
+            {"address": "0x1000", "size": 4, "kind": "read", "undefined": {"text": "x"}},
+            {"address": "0x1008", "size": 4, "kind": "write"},
+            {"address": "0x100a", "size": 4, "kind": "read"}]}
+        touched = svg.touched_bytes(record)
+        self.assertEqual([touched[0x1000 + k] for k in range(14)],
+                         ["undefined"] * 4 + ["read"] * 4 + ["write"] * 2 + ["read-write"] * 2 +
+                         ["read"] * 2)
 
     def test_each_objects_bytes_are_in_a_box_of_its_state(self):
         for name, record in every_stop():
