@@ -122,6 +122,8 @@ def describe(record):
             " and ".join([", ".join(undeclared[:-1]), undeclared[-1]] if len(undeclared) > 1
                          else undeclared), "is" if len(undeclared) == 1 else "are"))
     text = "; ".join(part for part in parts if part) + "." if parts else "Nothing in memory."
+    for found in record.get("undefined", []):
+        text += " " + found["text"][:1].upper() + found["text"][1:] + "."
     for line in access_lines(record):
         text += " The statement %s." % line
     if record.get("returned"):
@@ -352,7 +354,7 @@ def sample(mark, css, x, y, out):
                    'class="changed"/>' % (x + 5, y + 3))
     elif mark in ("dangling", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
-    elif mark in ("read", "written", "undefined"):
+    elif mark in ("read", "read bytes", "written", "undefined"):
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object"/>'
                    '<rect x="%d" y="%d" width="30" height="18" rx="5" class="%s ring"/>'
                    % (x, y, x - 3, y - 3, css))
@@ -794,7 +796,7 @@ def bytes_view(record, text=None):
     if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
-        marks.update("read" if access["kind"] == "read" else "written"
+        marks.update("read bytes" if access["kind"] == "read" else "written"
                      for access in record["accesses"] if access.get("object"))
     marks.add("unused")
     lines = [("each cell is one byte, in hexadecimal; a row holds 8, +0 to +7 from the address "

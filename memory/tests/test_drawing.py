@@ -377,6 +377,10 @@ class Pictures(unittest.TestCase):
             red = " ".join(text for css, text in notes if "undefined-text" in css.split())
             self.assertEqual(red, " ".join(found["text"] for found in record["undefined"]),
                              (name, record["title"]))
+            # What a reader who cannot see the picture is told: each rule too.
+            description = "".join(picture.root.find(SVG + "desc").itertext()).lower()
+            for found in record["undefined"]:
+                self.assertIn(found["text"].lower(), description, (name, record["title"]))
         # A write is never said to be a read.
         record = stop(records_of("lives"), "after line 32: *fresh += second;")
         said = [text for _, text in Picture(svg.values(record)).notes()]
