@@ -49,6 +49,7 @@ rows=(
   'three_passes | 13 #2 |'
   'block_variable | 14, 17 alone |'
   'shared_place | 16 |'
+  'pointer_past | 10 alone, 11 alone |'
   'caught | |'
   'branch | 12 |'
   'print_not_set | 10 |'
