@@ -27,10 +27,11 @@ a rule of the kind reported and a rule the view says that tool would see,
 and no other is, and the run with $memcheck marks the same and agrees with
 memcheck; leaks: the blocks the last stop marks leaked are those memcheck
 finds lost. A stop is told by its identity, the line and which time that
-line's stop came, never by an address, which the sanitizer's build moves. ROW is the row of the suite's
-table: the program, the stops where it breaks a rule, and the lines whose
-blocks are lost at the exit (see memory_sanitizers.bats). Each prints a
-line for each fault it finds and exits 1 if it found one.
+line's stop came, never by an address, which the sanitizer's build moves.
+ROW is the row of the suite's table: the program, the stops where it
+breaks a rule, and the lines whose blocks are lost at the exit (see
+memory_sanitizers.bats). Each prints a line for each fault it finds and
+exits 1 if it found one.
 
 What the view marks is read as a reader reads it: a line of the table under
 the stop that ends "undefined behaviour", the same words in the picture, and
