@@ -81,6 +81,10 @@ assert_refused() {
 start_reading_view() {
   rm -f "$BATS_TEST_TMPDIR/input"
   mkfifo "$BATS_TEST_TMPDIR/input"
+  # Emptied here, not only by the redirection below, which the background
+  # job makes only once the FIFO is open at both ends: the wait below could
+  # read the last run's words first.
+  : >"$BATS_TEST_TMPDIR/view"
   gdb -q -batch -ex "set \$memory_dir = \"$memory\"" -x "$POINTERS_SOURCE_DIR/memory/view.py" \
     "$built/reads" <"$BATS_TEST_TMPDIR/input" >"$BATS_TEST_TMPDIR/view" 2>&1 3>&- &
   view_pid=$!
