@@ -92,6 +92,27 @@ def ended_text(ended):
     return "the program stopped"
 
 
+def part_starts(rows, part_at):
+    """Where each part of a head starts, told from the columns of the rows
+    of its line in the line table: (pc, column, whether its code is only
+    jumps) each, in the order of their pcs, and part_at, which gives the
+    part at a column (see source.part_at). A part starts where the rows go
+    on to another part's code. A row at no part's column, such as the
+    keyword's, which compilers give the jumps of a loop, is in the part
+    before it, but for one with other code: g++ 12 gives the step of a loop
+    the keyword's column, so that such a row starts a part of its own."""
+    starts = []
+    last = object()
+    for pc, column, jumps in rows:
+        kind = part_at(column)
+        if kind is None:
+            kind = last if jumps else "elsewhere"
+        if kind != last:
+            starts.append(pc)
+        last = kind
+    return starts
+
+
 def part_of(statement, facts, line, next_line, code, same_frame=True):
     """Which part of the head of a loop or an if on line ran in the step
     from a stop at the start of an entry with the facts (see
