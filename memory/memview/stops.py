@@ -10,6 +10,8 @@ second pass of a loop's test is another stop than the first. The files of a
 run are named by it and the comparison of a run with its pictures goes by
 it, so a run with a loop compares with its own pictures."""
 
+import re
+
 from .source import head_parts, statement_lines
 
 # The words for each part of a head.
@@ -62,6 +64,8 @@ def part_words(part):
         words = "the test of the %s" % part["of"]
     elif part["kind"] == "test":
         words = "the loop's test"
+    elif part["kind"] == "body" and part.get("of") in ("if", "switch"):
+        words = "the statement of the %s" % part["of"]
     if part.get("gave") is not None:
         words += ", which gave %s" % ("true" if part["gave"] else "false")
     return words
@@ -144,19 +148,26 @@ def part_of(statement, facts, line, next_line, code, same_frame=True):
     else:
         return None
     if found["kind"] == "test" and kind != "switch":
-        found["gave"] = gave(kind, line, next_line, code, head, same_frame)
+        found["gave"] = gave(kind, line, next_line, code, head, same_frame,
+                             alone=facts is not None)
     return found
 
 
-def gave(kind, line, next_line, code, head, same_frame):
+def gave(kind, line, next_line, code, head, same_frame, alone=True):
     """Whether a test gave true, from where the run went after it: into the
-    body of its loop or its if, or on."""
+    body of its loop or its if, or on. The statement a head governs on its
+    own line comes next on that line; where the test was not a stop of its
+    own (alone), that statement ran with it, and where the run went tells
+    nothing."""
     if not same_frame:
         return None
     if kind == "do":
         return next_line < line
-    if next_line == line:
-        return bool(head.get("body"))
+    if head.get("body"):
+        # An else on the line too runs on it whichever way the test went.
+        if not alone or re.search(r"\belse\b", head["body"]):
+            return None
+        return next_line == line
     return line < next_line <= body_end(code, line)
 
 
