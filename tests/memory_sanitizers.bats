@@ -45,6 +45,7 @@ rows=(
   'one_line_function | 7 #2 |'
   'three_passes | 13 #2 |'
   'block_variable | 14, 17 alone |'
+  'pointer_past | 10 alone, 11 alone |'
   'caught | |'
   'branch | 12 |'
   'print_not_set | 10 |'
