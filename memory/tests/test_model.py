@@ -385,11 +385,12 @@ class Lives(unittest.TestCase):
         self.assertEqual([obj.get("reused_by") for obj in record["regions"][1]["objects"]],
                          ["new on line 19", None])
         # The last statement reads through old: the freed block, not the
-        # live one at its address, which memcheck cannot tell from it.
+        # live one at its address, which both tools' allocators would have
+        # put elsewhere.
         last = self.RUN.records[-1]
         self.assertEqual([(found["rule"], found["place"], found["seen_by"])
                           for found in last["undefined"]],
-                         [("dangling", "heap", ["AddressSanitizer"])])
+                         [("dangling", "heap", ["AddressSanitizer", "memcheck"])])
         self.assertEqual((by_name(last, "the block from new on line 17", "heap").get("access"),
                           by_name(last, "the block from new on line 19", "heap").get("access")),
                          ("read", None))
