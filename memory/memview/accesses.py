@@ -326,6 +326,11 @@ def broken_by(event, access, via, instance, item, context, freed_now, known, sub
 
 
 VERBS = {"read": "read", "write": "wrote to", "read-write": "changed"}
+# The bytes after each array of the stack's and the globals', and before
+# each of the stack's, that AddressSanitizer's build of either compiler
+# keeps unused, the fewest measured: 12 after a 4-byte array, more after
+# larger ones. Before the first global it may keep none.
+SANITIZER_ROOM = 12
 
 
 # An array's own subscript, with no pointer variable in between.
@@ -540,6 +545,12 @@ def subscript_rule(event, item, subscripted, context):
     name = targets.whole_name(origin_item, context.here)
     subscript = element_name(origin_item, address, size, context.here) or subscript
     said = verb + (" " + subscript + "," if subscript else "")
+    # AddressSanitizer's build keeps the bytes right after an array from
+    # any use, and on the stack those right before it, and reports an
+    # access there; further off it may have put another object.
+    near = end <= address < end + SANITIZER_ROOM or start <= address < end or (
+        origin_item.get("region") not in ("static", "literal") and
+        start - SANITIZER_ROOM < address + size <= start)
     if start <= address < end:
         inside = targets.place_in(origin_item, address - start, size, context.here)["name"]
         return rule(RULE_OUTSIDE, "%s %d bytes at %s, which has %d from there"
@@ -551,11 +562,7 @@ def subscript_rule(event, item, subscripted, context):
         where = "%d bytes past the end of %s" % (address - end, name)
     else:
         where = "%d bytes before %s" % (start - address, name)
-    # Memory another object holds, further than one past the end: a
-    # sanitizer's build lays the frame out with room between its objects,
-    # and may put another object there.
-    return rule(RULE_OUTSIDE, "%s %s" % (said, where), place_of(origin_item),
-                beside=item is not None and item is not origin_item)
+    return rule(RULE_OUTSIDE, "%s %s" % (said, where), place_of(origin_item), beside=not near)
 
 
 def branch_rule(event, known, context):

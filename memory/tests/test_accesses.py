@@ -198,8 +198,9 @@ N = item("main:n", "n", 0x403000, 4, "int [1]")
 PS = item("main:ps", "ps", 0x402000, 16, "Point [2]")
 PS["parts"] = [{"path": "ps[%d].%s" % (k // 2, "xy"[k % 2]), "offset": 4 * k, "size": 4,
                 "kind": "int", "type": "int"} for k in range(4)]
+G = item("static:g", "g", 0x404000, 8, "int [2]", region="static")
 DECLARED_B = dict(B, line=12)
-OWN = (P, A, B, K, C, N, PS)
+OWN = (P, A, B, K, C, N, PS, G)
 
 
 def ran(text, objects=OWN, line=12):
@@ -235,8 +236,16 @@ class Subscripts(unittest.TestCase):
              "wrote to a[2], one past the end of a"),
             ("before it", 0x400ffc, 4, "read", 0x401000, 0, "x = a[i];", ASAN,
              "read a[-1], 4 bytes before a"),
+            ("8 bytes past the end", 0x401010, 4, "read", 0x401000, 0, "x = a[i];", ASAN,
+             "read a[4], 8 bytes past the end of a"),
+            # Further, AddressSanitizer's build may have another object there.
             ("further, on another object", 0x401020, 4, "read", 0x401000, 0, "x = a[i];", [],
              "read a[8], 24 bytes past the end of a"),
+            ("after a global", 0x404008, 4, "read", 0x404000, 1, "x = g[i];", ASAN,
+             "read g[2], one past the end of g"),
+            # Before the first global its build may keep nothing.
+            ("before a global", 0x403ffc, 4, "read", 0x404000, 1, "x = g[i];", [],
+             "read g[-1], 4 bytes before g"),
             ("a struct's member", 0x402014, 4, "read", 0x402000, 0, "x = ps[i].y;", ASAN,
              "read ps[2].y, 4 bytes past the end of ps"),
             ("wider than what is left", 0x401004, 8, "read", 0x401000, 0, "x = a[i];", ASAN,
@@ -244,7 +253,7 @@ class Subscripts(unittest.TestCase):
             ("from one past the end of the array it names", 0x402ffc, 4, "read", 0x403000, 0,
              "x = (c + 2)[i - 2];", None, None),
             ("from an object it does not name", 0x402ffc, 4, "read", 0x403000, 0, "x = n[i];",
-             [], "read n[-1], 4 bytes before n"),
+             ASAN, "read n[-1], 4 bytes before n"),
             ("inside", 0x401004, 4, "read", 0x401000, 0, "x = a[i];", None, None),
             ("inside, a member", 0x40200c, 4, "read", 0x402004, 0, "x = ps[i].y;", None, None),
         ]
@@ -265,7 +274,7 @@ class Subscripts(unittest.TestCase):
             ("a[2] = 1;", [at(1, 0x401008, kind="write")], OWN,
              "wrote to a[2], one past the end of a"),
             ("x = a[-1];", [at(1, 0x400ffc)], OWN, "read a[-1], 4 bytes before a"),
-            ("x = a[5];", [at(1, 0x401014)], OWN, "read a[5], 12 bytes past the end of a"),
+            ("x = a[4];", [at(1, 0x401010)], OWN, "read a[4], 8 bytes past the end of a"),
             ("x = ps[2].y;", [at(1, 0x402014)], OWN, "read ps[2].y, 4 bytes past the end of ps"),
             # The variable the statement declares, read before it is set.
             ("int b = a[2];", past, (P, A, DECLARED_B), "read a[2], one past the end of a"),
