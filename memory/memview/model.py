@@ -122,6 +122,7 @@ class Builder:
         self.pointers = {}            # (object id, path) -> (value, origin, life)
         self.hints = {}               # (object id, path) -> the names that gave it its value
         self.pending_hint = None
+        self.pending_ran = None       # at a call's stop: the caller's statement that ran
         self.passes = {}              # a stop's identity but for its pass -> the passes so far
         self.earlier = {}             # the accesses of the step before, by number
         self.drawn_freed = set()      # freed blocks drawn at the stop before
@@ -192,6 +193,7 @@ class Builder:
                 if item.get("block") in top["live"] and item.get("line", 0) < top["line"]:
                     scope.declared.add(item["key"])
             self.pending_hint = identifiers(self.statement(old["file"], old["line"]))
+            self.pending_ran = (self.statement(old["file"], old["line"]), old["key"], old["line"])
             record = self.record(now, copy, "before", top["line"], top, index)
             record["called"] = {"function": top["function"], "line": old["line"]}
             return [record]
@@ -375,10 +377,17 @@ class Builder:
         names = self.pending_hint if self.pending_hint is not None else \
             identifiers(self.statement(file, line))
         self.pending_hint = None
+        # The code the step ran, and the frame it ran in: the statement or
+        # the part of a head after it, the caller's statement before a
+        # call's first; before main's, none.
+        ran, self.pending_ran = self.pending_ran, None
+        if where == "after":
+            ran = (part["text"] if part is not None and part.get("text") else
+                   self.statement(file, line), frame["key"], line)
         self.resolve_pointers(regions, objects, names)
         accesses, undefined = [], []
         if not quiet:
-            accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous)
+            accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous, ran)
             undefined.extend(self.made_outside)
         self.mark_accesses(objects, accesses)
         self.mark_leaks(regions, objects)
@@ -790,7 +799,7 @@ class Builder:
             (STATE_GONE, STATE_FREED)
         return target_within(value, part.get("pointee_size", 0), current, here, alive)
 
-    def read_trace(self, snapshot, objects, frame, line, previous):
+    def read_trace(self, snapshot, objects, frame, line, previous, ran=None):
         """What the statement read and wrote, and the rules it broke."""
         events = snapshot.get("trace") or []
         before = {}
@@ -802,7 +811,7 @@ class Builder:
                         before[obj["id"]] = {offset: NOT_SET for offset in before[obj["id"]]}
         drawn = self.drawn_objects(objects)
         context = Context(drawn, self.ended, lambda origin: self.instance_of(origin, objects),
-                          self.alive, before, frame["key"], line)
+                          self.alive, before, frame["key"], line, ran)
         found, broken, known = read_through(events, context, self.earlier)
         self.earlier = {number: access for number, access in known.items()
                         if access is not None}
