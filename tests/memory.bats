@@ -249,7 +249,7 @@ shapes=(
   'branch ;; took another path at line 12 ;; ^• 0x[0-9a-f]+ +int y +4 +02 00 00 00 +2$ ;; int x .* not set$'
   'endless ;; ^The run was cut: line 8 was still running after 1 second \(memory-step-seconds\)\.$'
   'long_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^500\. after line (9|10): '
-  'one_line_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^[0-9]+\. after line 9: k < 100000, the loop'"'"'s test, which gave true$'
+  'one_line_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^[0-9]+\. after line 14: sum \+= twice\(k\);, the loop'"'"'s statement$ ;; ^[0-9]+\. after line 14: k < 2, the loop'"'"'s test, which gave false$ ;; ^[0-9]+\. after line 15: int k = 0, the start of the loop$ ;; ^[0-9]+\. after line 15: k < 100000, the loop'"'"'s test, which gave true$ ;; ^[0-9]+\. after line 15: sum \+= k;, the loop'"'"'s statement$ ;; ^[0-9]+\. after line 15: k\+\+, the step of the loop$'
   'vla ;; int vla\[.*\] .* not shown: it has no place in memory yet$ ;; int vla\[3\] .* \{5, \?, \?\}; partly set$'
   'many ;; int \*p20 .* -> i$ ;; int \*p1 .* -> i$ ;; ^  the statement wrote i through p20$'
   'big ;; int big\[262144\] +1048576 .* \{1, \?, \?, \?, \?, \?, \?, \?, … 262134 more …, \?, 2\}; partly set$ ;; int zeros\[262144\], static in main +1048576 .* \{0, 0, 0, 0, 0, 0, 0, 0, … 262134 more …, 0, 0\}$'

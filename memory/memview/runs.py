@@ -240,9 +240,12 @@ class Run:
                                          param=variable.param)
             objects.append(item)
         sal = frame.find_sal()
+        # The part of a head the frame is at; for a caller's frame, the part
+        # its call is in, which runs on once the call returns.
         facts = None
-        if function.is_head_part(frame.pc()):
-            facts = function.entry_facts(frame.pc())
+        part = frame.pc() if frame.level() == 0 else function.part_of(frame.pc() - 1)
+        if function.is_head_part(part):
+            facts = function.entry_facts(part)
         return {"function": function.name, "key": key, "file": os.path.basename(function.file),
                 "entry": facts,
                 "line": sal.line, "pc": frame.pc(), "call_line": call_line,

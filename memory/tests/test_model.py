@@ -165,6 +165,9 @@ class Targets(unittest.TestCase):
                                "expression": "a + 4"}),
             (0x1024, i, True, {"name": "one past the end of i", "end": True,
                                "expression": "&i + 1"}),
+            # Two rows of three: one past the end is after the second row.
+            (0x1018, dict(a, name="m", type="int [2][3]", size=24), True,
+             {"name": "one past the end of m", "end": True, "expression": "m + 2"}),
             (0x1018, a, True, {"name": "8 bytes past the end of a", "outside": 24,
                                "expression": "(char *)&a + 24"}),
             (0x0ff8, a, True, {"name": "8 bytes before a", "outside": -8}),
