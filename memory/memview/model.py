@@ -369,6 +369,7 @@ class Builder:
         if part is not None and part.get("text"):
             record["statement"] = part["text"]
         self.mark_changes(record)
+        record["notes"].extend(self.freed_notes(record, previous))
         for obj in objects:
             for key in ("start", "region", "pointed", "freed_now", "heap", "literal", "birth"):
                 obj.pop(key, None)
@@ -452,6 +453,23 @@ class Builder:
         if not heap["objects"] and heap in regions:
             regions.remove(heap)
         return notes
+
+    @staticmethod
+    def freed_notes(record, previous):
+        """A block freed by the statement whose bytes changed with no write
+        of the program's to it: the allocator wrote there, as glibc's keeps
+        its own data in a block it takes back."""
+        if previous is None:
+            return []
+        before = dict((obj["id"], obj) for region in previous["regions"]
+                      for obj in region["objects"])
+        written = set(access.get("object") for access in record["accesses"]
+                      if access["kind"] != "read")
+        return ["%s was freed, and the allocator wrote into it: it keeps its own data in a "
+                "freed block" % obj["name"] for region in record["regions"]
+                for obj in region["objects"]
+                if obj.get("freed_now") and obj["id"] not in written and
+                before.get(obj["id"], {}).get("chunks") not in (None, obj.get("chunks"))]
 
     def run_notes(self, snapshot, quiet):
         """What the stop says of the run beside memory: an exception thrown
