@@ -1133,6 +1133,10 @@ def bytes_value(obj):
             text = "%s, %s" % (part["value"], "&" + target["name"] if named else
                                target["expression"] if target["kind"] != "object" else
                                target["name"])
+            if target.get("dangling"):
+                # Its memory may be another object's now: the words name
+                # the object the pointer was made from, which has ended.
+                text += ", which dangles"
         words.append(text)
     if len(obj["parts"]) > 4:
         words.append("…")

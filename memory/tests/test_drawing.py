@@ -597,8 +597,10 @@ class Bytes(unittest.TestCase):
                 said[text.split(",")[0]] = picture.under(x, y, "small")
         value = lambda name: by_name(record, name)["parts"][0]["value"]
         self.assertEqual(said["int *unset"], ["%s, 4 bytes past the end of arr" % value("unset")])
-        self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
-        self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
+        # x's block has ended, and the block from new on line 17 is freed.
+        self.assertEqual(said["int *inner"], ["%s, &x, which dangles" % value("inner")])
+        self.assertEqual(said["int *old"], ["%s, the block from new on line 17, which dangles"
+                                            % value("old")])
 
     def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
         seen = set()
