@@ -146,9 +146,9 @@ class Builder:
         frame = snapshot["frames"][0]
         record = self.record(snapshot, None, "at", frame["line"], frame, 0, quiet=True)
         record["notes"].append(
-            "one stop, not a run the view stepped: whether each byte was ever set cannot be "
-            "told, so all are shown as values, and blocks the program allocated before are "
-            "not shown; memory run shows both")
+            "drawn from this stop alone: the view did not run the program to here, so it "
+            "cannot tell which bytes were ever set (it shows every one as a value) and does "
+            "not know the blocks allocated before; memory run shows both")
         return record
 
     def code(self, file):
