@@ -879,13 +879,18 @@ BYTES_MARKS = {"changed": "changed bytes", STATE_NOT_SET: "not set bytes",
 def changed_offsets(obj):
     """The offsets of an object's bytes that changed since the stop before:
     those of each part that changed, or all of them where the object has no
-    parts."""
+    parts, that differ from the object's bytes there."""
     if not obj.get("changed"):
         return set()
     if not obj["parts"]:
-        return set(range(obj.get("size", 0)))
-    return set(offset for part in obj["parts"] if part.get("changed")
-               for offset in range(part["offset"], part["offset"] + part["size"]))
+        found = set(range(obj.get("size", 0)))
+    else:
+        found = set(offset for part in obj["parts"] if part.get("changed")
+                    for offset in range(part["offset"], part["offset"] + part["size"]))
+    if "changed_bytes" in obj:
+        # Of those, the bytes that differ from the stop before.
+        found &= set(offset for start, end in obj["changed_bytes"] for offset in range(start, end))
+    return found
 
 
 def yellow_offsets(obj):

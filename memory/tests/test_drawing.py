@@ -235,6 +235,17 @@ MARKERS = {"arrow": "head", "dangling": "dangling-head", "read": "read-head",
            "undefined": "undefined-head"}
 
 
+def stops_with_before():
+    """Each stop of each fixture, with the objects of the stop before it by
+    their ids."""
+    for name, records in RUNS.items():
+        before = {}
+        for record in records:
+            yield name, record, before
+            before = dict((obj["id"], obj) for region in record["regions"]
+                          for obj in region["objects"])
+
+
 def every_stop():
     for name, records in RUNS.items():
         for record in records:
@@ -604,7 +615,7 @@ class Bytes(unittest.TestCase):
 
     def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
         seen = set()
-        for name, record in every_stop():
+        for name, record, before in stops_with_before():
             picture = Picture(svg.bytes_view(record))
             cells = bytes_cells(picture)
             yellow = picture.in_bands("changed")
@@ -620,11 +631,25 @@ class Bytes(unittest.TestCase):
                     start = int(obj["address"], 16)
                     letters = dict((offset + k, letter) for offset, text in obj["defined"]
                                    for k, letter in enumerate(text))
+                    # The bytes of the object at the stop before, by address.
+                    old = before.get(obj["id"], {})
+                    was = {}
+                    if old.get("chunks"):
+                        old_letters = dict((offset + k, letter) for offset, text in old["defined"]
+                                           for k, letter in enumerate(text))
+                        was = dict((int(old["address"], 16) + offset + k,
+                                    (byte, old_letters.get(offset + k)))
+                                   for offset, text in old["chunks"]
+                                   for k, byte in enumerate(text.split()))
+                    now = dict((start + offset + k, byte) for offset, text in obj["chunks"]
+                               for k, byte in enumerate(text.split()))
                     for part in obj["parts"]:
                         if obj.get("changed") and part.get("changed"):
                             expected.update(start + offset for offset in range(
                                 part["offset"], part["offset"] + part["size"])
-                                if letters.get(offset) == "s")
+                                if letters.get(offset) == "s" and
+                                (not was or was.get(start + offset) != (now.get(start + offset),
+                                                                        "s")))
                     if obj["state"] == "leaked":
                         seen.add("leaked")
             self.assertEqual(behind, expected, (name, record["title"]))
