@@ -107,6 +107,12 @@ def uses_escapes(out):
     return any(mark in line for line in out)
 
 
+def draws_green(out):
+    """Whether the lines of a picture draw a green ring or a green arrow."""
+    return any('class="read ring"' in line or 'class="read"' in line or
+               'class="read dangles"' in line for line in out)
+
+
 # What the pictures say in words: their description and alt text.
 
 def describe(record):
@@ -549,6 +555,10 @@ def values(record, text=None):
     marks = state_marks(record)
     if uses_escapes(drawing.body) or uses_escapes(title_markup(record, width, drawing.lines)):
         marks.add("byte")
+    if not draws_green(drawing.body):
+        # What was read is said in words only, as a pointer read to get to
+        # no object, a null one, whose box is ringed red.
+        marks.discard("read")
     legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)

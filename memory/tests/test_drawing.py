@@ -11,6 +11,7 @@ declaration, and in the bytes view each byte under its column; and held to
 the record the picture carries."""
 
 import copy
+import pathlib
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -655,6 +656,27 @@ class Bytes(unittest.TestCase):
             self.assertEqual(behind, expected, (name, record["title"]))
             seen.add("some" if expected else "none")
         self.assertEqual(seen, {"some", "none", "leaked"})
+
+    def test_the_legend_says_green_only_where_a_green_ring_or_arrow_is_drawn(self):
+        seen = set()
+        for name, record in every_stop():
+            text = svg.values(record)
+            picture = Picture(text)
+            green = any("read" in node.get("class", "").split() and node.get("width") != "30"
+                        for node in picture.root.iter()
+                        if node.tag in (SVG + "rect", SVG + "path"))
+            self.assertEqual("green ring: what the statement read" in text, green,
+                             (name, record["title"]))
+            seen.add(green)
+        self.assertEqual(seen, {True, False})
+        # A read through a null pointer, as the lesson's edit draws it: the
+        # pointer was read, to get to no object, and is ringed red.
+        path = pathlib.Path(__file__).parents[2] / "doc/memory/edits/ptr1-null.svg"
+        record, _ = files.record_in(path.read_text())
+        text = svg.values(record)
+        self.assertEqual(record["accesses"][0]["object"], "main:ptr1")
+        self.assertIn("undefined ring", text)
+        self.assertNotIn("green ring", text)
 
     def test_the_legend_says_yellow_only_where_a_value_or_a_byte_is_drawn_on_it(self):
         seen = set()
