@@ -810,7 +810,7 @@ def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(BYTES_MARKS.get(mark, mark) for mark in state_marks(record)
-                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside"))
+                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside", "end"))
     shown = [obj for region in record["regions"] for obj in region["objects"]
              if not hidden_bytes(obj, region)]
     if not any(obj["state"] == STATE_FREED for obj in shown):
@@ -818,7 +818,8 @@ def bytes_view(record, text=None):
     marks.discard("changed bytes")
     if any(yellow_offsets(obj) for obj in shown):
         marks.add("changed bytes")
-    if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
+    if any(box_class(obj["state"], True) == "pointer" and
+           any(part["kind"] == "pointer" for part in obj["parts"]) for obj in shown):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
         marks.update("read bytes" if access["kind"] == "read" else "written"

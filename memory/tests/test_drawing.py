@@ -525,6 +525,13 @@ class Layout(unittest.TestCase):
         freed = svg.values(stop(run, "after line 14: delete one;"))
         for text in ("freed (grey, dotted, crossed)", "dashed arrow: a pointer that dangles"):
             self.assertIn(text, freed)
+        # Pointers not declared yet have bytes, in no orange box.
+        self.assertNotIn("orange: a pointer", svg.bytes_view(run.records[0]))
+        self.assertIn("orange: a pointer", svg.bytes_view(run.records[1]))
+        # One past the end is a faint cell of the values view only.
+        end = stop(records_of("arrays"), "after line 11: int *end = a + 4;")
+        self.assertIn("faint cell end", svg.values(end))
+        self.assertNotIn("faint cell end", svg.bytes_view(end))
         leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
         self.assertIn("leaked (thick yellow border)", leaked)
         self.assertIn("nullptr in a pointer&#x27;s box: a null pointer", leaked)
