@@ -265,10 +265,11 @@ def title_lines(record):
     statement did and broke, what was called and returned, what it wrote,
     and the notes."""
     lines = [(line, "note undefined-text") for line in undefined_lines(record)]
-    lines.extend((line, "note") for line in access_lines(record))
     if record.get("called"):
+        # What follows is what the call did in passing its arguments.
         lines.append(("%s was called from line %d" % (record["called"]["function"],
                                                       record["called"]["line"]), "note"))
+    lines.extend((line, "note") for line in access_lines(record))
     if record.get("returned"):
         returned = record["returned"]
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]

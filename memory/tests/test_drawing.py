@@ -840,6 +840,13 @@ class Tables(unittest.TestCase):
                                       "  the statement read i through ptr1",
                                       '  the program printed "10\\n"'])
 
+    def test_at_a_calls_first_stop_what_the_call_did_is_said_so(self):
+        record = stop(records_of("frames"), "in add_one, before line 13: int r = n + 1;")
+        self.assertEqual(table.table(record).split("\n")[-2:],
+                         ["  the call on line 20 read main's i", "  the call on line 20 wrote n"])
+        said = [text for _, text in Picture(svg.values(record)).notes()]
+        self.assertEqual(said[:3], ["add_one was called from line 20", "read main's i", "wrote n"])
+
     def test_aggregates_dangling_pointers_and_second_names_are_said_on_their_line(self):
         heap = records_of("heap")
         freed = table.table(stop(heap, "after line 14: delete one;"))
