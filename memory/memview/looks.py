@@ -69,8 +69,8 @@ MARKS = {
     "end": Look("unused", "faint cell end: one past an array's last element, where a pointer "
                           "may point, to stop at, but never read or write"),
     "outside": Look("outside", "a pointer's address outside the object it was made from, "
-                               "past one past its end or before it: making it is undefined "
-                               "behaviour"),
+                               "beyond one past its end or before its start: making it is "
+                               "undefined behaviour"),
     "read": Look("read", "green ring: what the statement read; green arrow: a pointer it "
                          "read to get to an object"),
     "read bytes": Look("read", "green ring: what the statement read"),

@@ -218,7 +218,14 @@ def undefined_lines(record):
             lines.append(text)
         if found.get("seen"):
             lines.append(found["seen"])
+        elif found.get("seen_by") == [] and NOT_SEEN not in lines:
+            # A reader who checks the view against the tools is told why
+            # they are silent.
+            lines.append(NOT_SEEN)
     return lines
+
+
+NOT_SEEN = "neither AddressSanitizer nor memcheck reports this one"
 
 
 # Shared pieces of a card.
@@ -264,7 +271,8 @@ def title_lines(record):
     """The lines under the stop's title, each (text, css): what the
     statement did and broke, what was called and returned, what it wrote,
     and the notes."""
-    lines = [(line, "note undefined-text") for line in undefined_lines(record)]
+    lines = [(line, "note" if line == NOT_SEEN else "note undefined-text")
+             for line in undefined_lines(record)]
     if record.get("called"):
         # What follows is what the call did in passing its arguments.
         lines.append(("%s was called from line %d" % (record["called"]["function"],

@@ -389,6 +389,10 @@ class Pictures(unittest.TestCase):
             red = " ".join(text for css, text in notes if "undefined-text" in css.split())
             self.assertEqual(red, " ".join(found["text"] for found in record["undefined"]),
                              (name, record["title"]))
+            # A rule no tool reports is said to be one.
+            silent = any(found.get("seen_by") == [] for found in record["undefined"])
+            self.assertEqual("neither AddressSanitizer nor memcheck reports this one" in said,
+                             silent, (name, record["title"]))
             # What a reader who cannot see the picture is told: each rule too.
             description = "".join(picture.root.find(SVG + "desc").itertext()).lower()
             for found in record["undefined"]:
