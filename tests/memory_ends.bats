@@ -98,7 +98,7 @@ still_running() {
       fi
     done
   done
-  return "$failed"
+  ((failed == 0))
 }
 
 @test "a signal the program handles is handed to it, its stop says it came, and the run goes on" {
