@@ -75,9 +75,10 @@ for picture in "$top"/doc/memory/edits/*.svg; do
   if [[ ! -d $run ]]; then
     mkdir -p "$run.src"
     cp "$top/main.cpp" "$run.src/main.cpp"
-    # The diffs under the heading, before the first answer.
-    awk -v heading="### $heading" '
-      /^### / { inside = ($0 == heading) } inside && /^<details>/ { inside = 0 }
+    # The diffs under the heading, before the picture: an answer may edit
+    # the file again before it shows one.
+    awk -v heading="### $heading" -v shown="(doc/memory/edits/${picture##*/})" '
+      /^### / { inside = ($0 == heading) } inside && index($0, shown) { inside = 0 }
       inside && /^```diff$/ { in_block = 1; next } in_block && /^```$/ { in_block = 0; printf "%c", 0; next }
       in_block { print }' "$top/README.md" |
       while IFS= read -r -d '' diff; do

@@ -239,6 +239,7 @@ EOF
 # input.
 shapes=(
   'frames ;; ^[0-9]+\. in set_to_20, before line 10: .*, called from line 19$ ;; int \*p +8 .* -> main'"'"'s i$ ;; ^  add_one returned 21$'
+  'linked_list ;; Node \*head +8 .* -> the block from new on line 13$ ;; ^• 0x[0-9a-f]+ +Node, new on line 13 +16 +02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 +\{value = 2, next = 0x0, null\}$ ;; ^  read the block from new on line 13 through \.next of the block from new on line 13, freed on line 15: undefined behaviour$'
   'heap ;; int \*one .* -> the block from new on line 10, which was freed: dangling$ ;; int \[3\], new\[\] on line 11 .* \{1, \?, \?\}; leaked$ ;; char \[5\], malloc on line 13 .* not set$'
   'arrays ;; int \*end .* -> one past the end of a$ ;; char \*inside .* -> byte 2 of a\[1\]$ ;; int \*first .* -> a\[0\]$ ;; ^  the statement wrote a\[2\] through third$'
   'structs ;; Point pt .* \{tag = \?, x = 4, y = 2\.5\}; partly set$ ;; Point \*pp .* -> pt$ ;; double \*py .* -> pt\.y$'
@@ -248,14 +249,14 @@ shapes=(
   'branch ;; took another path at line 12 ;; ^• 0x[0-9a-f]+ +int y +4 +02 00 00 00 +2$ ;; int x .* not set$'
   'endless ;; ^The run was cut: line 8 was still running after 1 second \(memory-step-seconds\)\.$'
   'long_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^500\. after line (9|10): '
-  'one_line_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^[0-9]+\. after line 9: k < 100000, the loop'"'"'s test, which gave true$'
+  'one_line_loop ;; ^The run was cut after 500 stops, the limit \(memory-stop-limit\)\.$ ;; ^[0-9]+\. after line 14: sum \+= twice\(k\);, the loop'"'"'s statement$ ;; ^[0-9]+\. after line 14: k < 2, the loop'"'"'s test, which gave false$ ;; ^[0-9]+\. after line 15: int k = 0, the start of the loop$ ;; ^[0-9]+\. after line 15: k < 100000, the loop'"'"'s test, which gave true$ ;; ^[0-9]+\. after line 15: sum \+= k;, the loop'"'"'s statement$ ;; ^[0-9]+\. after line 15: k\+\+, the step of the loop$'
   'vla ;; int vla\[.*\] .* not shown: it has no place in memory yet$ ;; int vla\[3\] .* \{5, \?, \?\}; partly set$'
   'many ;; int \*p20 .* -> i$ ;; int \*p1 .* -> i$ ;; ^  the statement wrote i through p20$'
   'big ;; int big\[262144\] +1048576 .* \{1, \?, \?, \?, \?, \?, \?, \?, … 262134 more …, \?, 2\}; partly set$ ;; int zeros\[262144\], static in main +1048576 .* \{0, 0, 0, 0, 0, 0, 0, 0, … 262134 more …, 0, 0\}$'
   'caught ;; an exception left the statement, and the catch block that caught it runs next ;; ^[0-9]+\. after line 19: tries = 3;$'
   'uncaught ;; ^[0-9]+\. the end: the program received SIGABRT during line 11, which ends it$'
   'exits ;; ^[0-9]+\. the end: the program exited with status 3 during line 8$'
-  'reads ;; int twice .* 42$ ;; ^  the program wrote "number\? "$'
+  'reads ;; int twice .* 42$ ;; ^  the program printed "number\? "$'
   'args ;; ^  0x[0-9a-f]+ +int argc +4 +01 00 00 00 +1$'
   'leak ;; int, new on line 7 .* 1; leaked$'
   'dangling_frame ;; (-> address_of_local'"'"'s local, whose call has returned: dangling|^  address_of_local returned 0x0)$'
@@ -340,14 +341,14 @@ while time.time() - started < 60:
         if not data:
             break
         said += data
-    if not typed and b'the program wrote "number? "' in said:
+    if not typed and b'the program printed "number? "' in said:
         os.write(terminal, b"21\n")
         typed = True
 os.waitpid(pid, 0)
 sys.stdout.write(said.decode(errors="replace"))
 EOF
 )
-  if ! grep -Eq 'int x +4 +15 00 00 00 +21' <<<"$printed" || ! grep -q 'the program wrote "42\\n"' <<<"$printed"; then
+  if ! grep -Eq 'int x +4 +15 00 00 00 +21' <<<"$printed" || ! grep -q 'the program printed "42\\n"' <<<"$printed"; then
     printf '%s\n' "$printed"
     return 1
   fi

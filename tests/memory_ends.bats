@@ -80,7 +80,7 @@ still_running() {
   # stop's record must hold, as a Python expression on it.
   local rows=(
     "end_abort|^The program received SIGABRT during line 10, which ends it\\.$|record['where'] == 'end' and record['ended']['signal'] == 'SIGABRT'"
-    "end_c|^At its exit, after the last stop, the program wrote \"10\\\\n\"$|record['wrote'] == '10\\n'"
+    "end_c|^At its exit, after the last stop, the program printed \"10\\\\n\"$|record['wrote'] == '10\\n'"
   )
   local row program said check compiler executable failed=0
   for row in "${rows[@]}"; do
@@ -106,7 +106,7 @@ still_running() {
   for compiler in g++ clang++; do
     view "$built/end_signal.$compiler"
     if ((status != 0)) || ! grep -q '(the program was sent SIGUSR1, which it handles: it went on)' <<<"$output" ||
-      ! grep -q '^  the program wrote "10\\n"$' <<<"$output" ||
+      ! grep -q '^  the program printed "10\\n"$' <<<"$output" ||
       ! grep -qx 'The program exited with status 0.' <<<"$output"; then
       printf -- '--- %s: status %s:\n%s\n' "$compiler" "$status" "$output"
       return 1

@@ -151,8 +151,8 @@ def check_table(path):
     if not title or want not in title[0] or escapes(0x0e, 0x1b) not in title[0] or \
             "".join(map(chr, range(0x21, 0x7f))) + "\\x7f" not in title[0]:
         fault("the table's title of the stop after the line of raw bytes is %r" % title[:1])
-    wrote = [line for line in lines if line.startswith("  the program wrote ")]
-    if len(wrote) != 1 or not wrote[0].startswith('  the program wrote "%s' % QUOTED):
+    wrote = [line for line in lines if line.startswith("  the program printed ")]
+    if len(wrote) != 1 or not wrote[0].startswith('  the program printed "%s' % QUOTED):
         fault("what the program wrote is not the literal of its bytes: %r" % wrote[:1])
 
 
@@ -198,8 +198,8 @@ def check_pictures(directory):
                 fault("%s: the title's first escapes are %r" % (name, first[1:2]))
         if title.startswith(WRITE_STOP) and not name.endswith("-bytes.svg"):
             said = [svg_runs(line) for line in lines
-                    if "".join(line.itertext()).startswith("the statement wrote")]
-            if not said or said[0][:2] != [('the statement wrote "', False),
+                    if "".join(line.itertext()).startswith("printed \"")]
+            if not said or said[0][:2] != [('printed "', False),
                                            (escapes(0, 0x1f), True)]:
                 fault("%s: what the statement wrote reads %r" % (name, said[:1]))
         if not name.endswith("-bytes.svg"):

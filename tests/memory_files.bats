@@ -86,7 +86,7 @@ start_reading_view() {
   view_pid=$!
   exec {feed}>"$BATS_TEST_TMPDIR/input"
   local tenths=0
-  until grep -q 'the program wrote "number? "' "$BATS_TEST_TMPDIR/view"; do
+  until grep -q 'the program printed "number? "' "$BATS_TEST_TMPDIR/view"; do
     if ! kill -0 "$view_pid" 2>/dev/null || ((++tenths > 600)); then
       echo "the view never came to the program's read:"
       cat "$BATS_TEST_TMPDIR/view"

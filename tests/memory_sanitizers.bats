@@ -11,8 +11,9 @@
 # statement the view marks a rule broken, of the kind the tool reports, and
 # it marks one nowhere else, but where neither tool can see the rule (a row
 # then names the stop "alone"); every tool the view says would report a
-# rule did; and the blocks the view marks leaked at the end are those
-# memcheck finds lost at the exit.
+# rule did, and each tool that reported an error at a stop is one the view
+# says would report a rule there; and the blocks the view marks leaked at
+# the end are those memcheck finds lost at the exit.
 
 load test_helper
 
@@ -25,7 +26,9 @@ checker=$BATS_TEST_DIRNAME/memory_sanitizers.py
 # and the lines whose blocks are lost at the exit. The second read of
 # block_variable goes through a pointer to a v whose block ended, at the
 # address of the v declared since: the sanitizer sees a live variable
-# there.
+# there. In shared_place, g++ gives a later block's array the place of an
+# earlier one's, and the sanitizer, which gives each its own, still sees the
+# read through a pointer into the first.
 rows=(
   'use_after_delete | 9 |'
   'address_reused | 12 |'
@@ -45,6 +48,8 @@ rows=(
   'one_line_function | 7 #2 |'
   'three_passes | 13 #2 |'
   'block_variable | 14, 17 alone |'
+  'shared_place | 16 |'
+  'pointer_past | 10 alone, 11 alone |'
   'caught | |'
   'branch | 12 |'
   'print_not_set | 10 |'

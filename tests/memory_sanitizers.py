@@ -23,14 +23,15 @@ each block lost at the exit, by the line that allocated it.
 stops and leaks hold the view to the two reports: the table it printed
 (TABLE) and the pictures it drew (DIRECTORY), of a run and of a run with
 $memcheck. stops: each stop where a tool reported an error is marked, with
-a rule of the kind reported, and no other is, and the run with $memcheck
-marks the same and agrees with memcheck; leaks: the blocks the last stop
-marks leaked are those memcheck finds lost. A stop is told by its
-identity, the line and which time that line's stop came, never by an
-address, which the sanitizer's build moves. ROW is the row of the suite's
-table: the program, the stops where it breaks a rule, and the lines whose
-blocks are lost at the exit (see memory_sanitizers.bats). Each prints a
-line for each fault it finds and exits 1 if it found one.
+a rule of the kind reported and a rule the view says that tool would see,
+and no other is, and the run with $memcheck marks the same and agrees with
+memcheck; leaks: the blocks the last stop marks leaked are those memcheck
+finds lost. A stop is told by its identity, the line and which time that
+line's stop came, never by an address, which the sanitizer's build moves.
+ROW is the row of the suite's table: the program, the stops where it
+breaks a rule, and the lines whose blocks are lost at the exit (see
+memory_sanitizers.bats). Each prints a line for each fault it finds and
+exits 1 if it found one.
 
 What the view marks is read as a reader reads it: a line of the table under
 the stop that ends "undefined behaviour", the same words in the picture, and
@@ -561,6 +562,9 @@ def check_stops(row, reports, views):
                                       for record in records)))
             elif rules and not rules & set(found["rule"] for found in marked):
                 fault("%s: %s reported %s at %s, and the view marks there %s"
+                      % (view.label, tool, kind, shown(stop), [found["text"] for found in marked]))
+            elif not any(tool in found.get("seen_by", ()) for found in marked):
+                fault("%s: %s reported %s at %s, and the view says it would report none of %s"
                       % (view.label, tool, kind, shown(stop), [found["text"] for found in marked]))
         for stop in alone:
             if not any(record.get("undefined") for record in stops_at(view, *stop)):

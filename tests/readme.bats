@@ -238,7 +238,7 @@ run_section() {
   committed=$(find "$POINTERS_SOURCE_DIR/doc/memory" -maxdepth 1 -name '*.svg' | wc -l)
   ((drawn == committed)) || { echo "the command drew $drawn pictures, not the $committed of doc/memory/"; return 1; }
   [[ -s $copy/build-debug/memory/index.html ]] || { echo "the command wrote no page, index.html"; return 1; }
-  grep -q '`xdg-open build-debug/memory/index.html`' "$README" ||
+  grep -q '`build-debug/memory/index.html`: open it in a web browser' <(tr '\n' ' ' <"$README") ||
     { echo "the README does not say how to open the page the command wrote"; return 1; }
 }
 
@@ -326,8 +326,11 @@ run_section() {
   grep -q "holds the nearest \`double\`, $digits\. " <(tr '\n' ' ' <"$README") ||
     { echo "the README does not give 9.999's double as $digits"; return 1; }
 
-  # What the text claims of the machine code, on whatever compiler this is.
+  # What the text claims of the machine code, on whatever compiler this is,
+  # of the shipped main.cpp, whichever edit the section built last.
   local build main
+  (cd "$copy" && cmake --build build && cmake --build build-debug) >/dev/null 2>&1 ||
+    { echo "the shipped main.cpp does not build again"; return 1; }
   for build in build build-debug; do
     objdump -d -M intel --no-show-raw-insn --no-addresses --disassemble=main "$copy/$build/pointers" |
       sed -n '/^<main>:$/,/^$/p' >"$BATS_TEST_TMPDIR/$build"

@@ -23,7 +23,7 @@ Each is undefined behaviour: the language promises nothing of the run after
 it. Pure Python: the Builder in model.py hands over what it knows."""
 
 from . import targets
-from .states import NOT_SET, SET, STATE_FREED, STATE_GONE
+from .states import NOT_SET, SET, STATE_FREED, STATE_GONE, STATE_UNDECLARED
 
 # An address below this is in the page the system keeps unmapped, so that
 # a null pointer, and a small offset from one, cannot be used.
@@ -37,7 +37,10 @@ RULE_BRANCH = "branch"
 RULE_ARITHMETIC = "arithmetic"
 # What a sanitizer or memcheck reports of each rule, on the stack and on the
 # heap: the suite checks the view's verdicts against them, and a rule that
-# neither checks in a place is one the view alone says.
+# neither checks in a place is one the view alone says. Both hold a freed
+# block back from the allocations that follow, until many megabytes more
+# have been freed, so each sees an access to it even where the run's own
+# allocator has given its address to a new block.
 CHECKED_BY = {
     (RULE_DANGLING, "heap"): ("AddressSanitizer", "memcheck"),
     (RULE_DANGLING, "stack"): ("AddressSanitizer",),
@@ -192,18 +195,29 @@ def containing(context, address, prefer=None):
 def access_rule(event, access, via, instance, item, context, freed_now, known):
     """The rule an access broke, or None."""
     found = broken_by(event, access, via, instance, item, context, freed_now, known)
-    if found is not None and found["place"] == "heap" and "memcheck" in found["seen_by"] and \
-            in_live_block(context, event["address"], event["size"]):
-        # memcheck sees only bytes no block holds: these are a live block's.
-        found["seen_by"].remove("memcheck")
+    if found is not None and found["rule"] == RULE_DANGLING and found["place"] == "stack" and \
+            declared_anew(context, instance[0], event["address"], event["size"]):
+        # The variable of a block that ended, declared again in the same
+        # call: every build keeps a variable at one place in its frame, so
+        # AddressSanitizer finds it live there, and nothing wrong.
+        found["seen_by"] = []
     return found
 
 
-def in_live_block(context, address, size):
-    return any(item.get("heap") or item.get("id", "").startswith("heap:")
-               for item in context.objects
-               if item.get("start") is not None and item.get("state") != STATE_FREED and
-               item["start"] <= address and address + size <= item["start"] + item["size"])
+def declared_anew(context, origin_item, address, size):
+    """Whether the bytes are held now by a later life of the variable a
+    pointer was made from: the same variable of the same call, declared
+    again, as in the next pass of a loop. Not so another variable that the
+    compiler gave the same place, as g++ does to arrays of blocks side by
+    side, nor a local of a later call: AddressSanitizer's build gives the
+    one a place of its own and the other a frame of its own, and reports
+    the access."""
+    if origin_item.get("returned"):
+        return False
+    return any(item["id"] == origin_item["id"] and item.get("start") is not None and
+               item.get("state") not in (STATE_GONE, STATE_FREED, STATE_UNDECLARED) and
+               item["start"] <= address and address + size <= item["start"] + item["size"]
+               for item in context.objects)
 
 
 def broken_by(event, access, via, instance, item, context, freed_now, known):

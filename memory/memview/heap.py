@@ -82,6 +82,12 @@ class Heap:
                 return block
         return None
 
+    def calling(self, frame):
+        """A call to an allocation function, about to be made in frame: its
+        arguments, kept until it returns."""
+        self.pending.append((int(frame.read_register(x86.ARGUMENTS[0])),
+                             int(frame.read_register(x86.ARGUMENTS[1]))))
+
     def allocated(self, how, address, first, second, line, function):
         if not address:
             return None
@@ -161,6 +167,10 @@ class Heap:
         # A breakpoint at an address is one program space's, and each run
         # has one of its own.
         space = self.run.number
+        # A run goes on from a breakpoint at the pc it stands at without
+        # hitting it: a call there, as where a function's first statement
+        # starts with one, is seen now.
+        here = gdb.newest_frame().pc()
         for at, instruction in enumerate(instructions):
             how = allocator(instruction)
             if how is None or at + 1 >= len(instructions):
@@ -170,6 +180,8 @@ class Heap:
                 points[(space, instruction.address)] = AllocationCall(self.run.session,
                                                                       instruction.address)
                 points[(space, after)] = AllocationReturn(self.run.session, after, how, name)
+                if instruction.address == here:
+                    self.calling(gdb.newest_frame())
 
 
 def watch_frees(session):
@@ -191,9 +203,7 @@ class AllocationCall(gdb.Breakpoint):
     def stop(self):
         heap = self.session.heap_of(gdb.selected_inferior().num)
         if heap is not None:
-            frame = gdb.selected_frame()
-            heap.pending.append((int(frame.read_register(x86.ARGUMENTS[0])),
-                                 int(frame.read_register(x86.ARGUMENTS[1]))))
+            heap.calling(gdb.selected_frame())
         return False
 
 

@@ -72,6 +72,7 @@ MARKS = {
                                "behaviour"),
     "read": Look("read", "green ring: what the statement read; green arrow: a pointer it "
                          "read to get to an object"),
+    "read bytes": Look("read", "green ring: what the statement read"),
     "written": Look("written", "blue ring: what the statement wrote"),
     "changed": Look("changed", "yellow behind a value: what changed since the stop before"),
     "changed bytes": Look("changed", "yellow behind a byte: what changed since the stop "
@@ -95,9 +96,9 @@ MARKS = {
 # The order the legend says them in.
 LEGEND_ORDER = ["set", "pointer", "pointer bytes", "arrow", "null", STATE_NOT_SET,
                 STATE_PARTLY, "not set bytes", STATE_UNDECLARED, "undeclared bytes",
-                STATE_UNKNOWN, "read", "written", "changed", "changed bytes", "undefined",
-                STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED, STATE_SPARE,
-                "padding", "unused", "byte", "byte in hex"]
+                STATE_UNKNOWN, "read", "read bytes", "written", "changed", "changed bytes",
+                "undefined", STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED,
+                STATE_SPARE, "padding", "unused", "byte", "byte in hex"]
 
 
 def look(name):

@@ -114,7 +114,7 @@ class View:
         else:
             say("")
             if rest:
-                say("At its exit, after the last stop, the program wrote %s" % texts.quoted(rest))
+                say("At its exit, after the last stop, the program printed %s" % texts.quoted(rest))
             if errors:
                 say("On standard error, it wrote %s" % texts.quoted(errors))
             text = model.ended_text(ended)

@@ -400,7 +400,7 @@ class Builder:
                 if now is not None:
                     # The allocator gave a freed block's memory out again: a
                     # pointer made from the freed one still dangles.
-                    freed["reused_by"] = now["name"]
+                    freed["reused_by"] = heap_origin(now)
         self.drawn_freed = set(obj["id"] for obj in kept if obj["state"] == STATE_FREED)
         if not heap["objects"] and heap in regions:
             regions.remove(heap)

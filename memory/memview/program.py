@@ -11,9 +11,10 @@ import re
 
 import gdb
 
-from . import Refused, x86
+from . import Refused, lines, x86
 from .names import compiler_of, short_name, shown_path
-from .source import is_control
+from .source import is_control, part_at
+from .stops import part_starts
 
 USAGE = "gdb -q -batch -x memory/view.py build-debug/pointers"
 DEBUG_BUILD = ("use the debug build: cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug && "
@@ -84,6 +85,21 @@ class Function:
                 entry = self.entry_of(target)
                 if entry is not None and entry[1] in self.head_lines:
                     self.part_starts.add(target)
+        # And where the code of such a line goes on to another part's, told
+        # by the columns of the line table's rows: on a line that holds a
+        # whole loop, its statement too, clang++ marks only the first row as
+        # the start of a statement, and gdb's table keeps none of g++'s rows
+        # after one with a discriminator.
+        rows = program.line_rows(self.start, self.end, self.line_pcs)
+        head_rows = {}
+        for at, row in enumerate(rows):
+            if row.line in self.head_lines:
+                following = rows[at + 1].address if at + 1 < len(rows) else self.end
+                head_rows.setdefault(row.line, []).append(
+                    (row.address, row.column, self.only_jumps_between(row.address, following)))
+        for line, found in head_rows.items():
+            text = program.texts.lines(self.file)[line - 1]
+            self.part_starts.update(part_starts(found, lambda column: part_at(text, column)))
         self.stop_points = self.entry_starts | self.part_starts
         self.boundaries = sorted(self.stop_points)
         self.teardowns = self.teardown_pcs()
@@ -145,8 +161,13 @@ class Function:
         """Whether the part that starts at start holds only jumps, as the
         one a while loop starts with, which goes to its test: no stop is
         made there."""
+        later = [pc for pc in self.boundaries if pc > start]
+        return self.only_jumps_between(start, later[0] if later else self.end)
+
+    def only_jumps_between(self, start, end):
+        """Whether the code from start to end holds only jumps."""
         return all(instruction.is_jump() or instruction.mnemonic.startswith("nop")
-                   for instruction in self.part_instructions(start))
+                   for instruction in self.instructions if start <= instruction.address < end)
 
     def is_head_part(self, start):
         """Whether a part starts at start, one of two or more of a line that
@@ -229,6 +250,7 @@ class Program:
         self.sections = []
         self.found_statics = None
         self.stmt_tables = {}
+        self.line_table = None
 
     def is_head(self, path, line):
         """Whether a line of the program's source is the head of a loop or
@@ -269,6 +291,14 @@ class Program:
             if start <= entry.pc < end and entry.line > 0 and entry.pc not in not_stmt:
                 entries[entry.pc] = entry.line
         return sorted(entries.items())
+
+    def line_rows(self, start, end, entries):
+        """The line table's rows of the code from start to end, with their
+        columns, read from the executable once (lines.read); entries
+        are gdb's, (pc, line) each."""
+        if self.line_table is None:
+            self.line_table = lines.read(self.executable)
+        return self.line_table.function_rows(start, end, entries)
 
     def function(self, frame):
         """The Function of a frame of the program's own code, or None."""

@@ -225,9 +225,12 @@ class Run:
                                      block=variable.block, param=variable.param)
             objects.append(item)
         sal = frame.find_sal()
+        # The part of a head the frame is at; for a caller's frame, the part
+        # its call is in, which runs on once the call returns.
         facts = None
-        if function.is_head_part(frame.pc()):
-            facts = function.entry_facts(frame.pc())
+        part = frame.pc() if frame.level() == 0 else function.part_of(frame.pc() - 1)
+        if function.is_head_part(part):
+            facts = function.entry_facts(part)
         return {"function": function.name, "key": key, "file": os.path.basename(function.file),
                 "entry": facts,
                 "line": sal.line, "pc": frame.pc(), "call_line": call_line,
@@ -244,32 +247,30 @@ class Run:
         is forgotten: model.py draws a freed block only while a pointer that
         was made from it is left."""
         heap = []
-        held = set(reader.wanted) | set(reader.owned)
-        # Untyped blocks are read last, once the pointers in the typed ones
-        # have said what they may hold, as in a linked list.
+        owned_addresses = set(reader.owned)
+        # The live blocks first, and of those the untyped last, once the
+        # pointers in the typed ones have said what they may hold, as in a
+        # linked list.
         typed = lambda block: block.address in reader.pointees or block.address in reader.owned
-        for block in sorted(self.heap.blocks.values(), key=lambda block: (not typed(block),
-                                                                          block.number)):
-            if block.freed is not None and block.reported and \
-                    not any(block.address <= address <= block.address + block.size
-                            for address in held):
+        for block in sorted((block for block in self.heap.blocks.values()
+                             if block.freed is None),
+                            key=lambda block: (not typed(block), block.number)):
+            owned = reader.owned.pop(block.address, None)
+            if owned is not None:
+                owned_addresses.add(block.address)
+            heap.append(self.heap_item(reader, block, owned))
+        # Then the freed ones, once the pointers of the frames, the globals
+        # and the live blocks are all known, as a node's pointer to the next,
+        # freed, node: what a freed block's own bytes hold is the allocator's,
+        # and keeps no other block.
+        held = set(reader.wanted) | owned_addresses | set(reader.owned)
+        for block in sorted((block for block in self.heap.blocks.values()
+                             if block.freed is not None), key=lambda block: block.number):
+            if block.reported and not any(block.address <= address <= block.address + block.size
+                                          for address in held):
                 del self.heap.blocks[block.number]
                 continue
-            owned = reader.owned.pop(block.address, None) if block.freed is None else None
-            if owned is not None:
-                block.element = (owned["element"], owned["count"])
-            elif block.address in reader.pointees:
-                kind = reader.pointees[block.address]
-                step = kind.strip_typedefs().sizeof
-                if step and block.size % step == 0:
-                    block.element = (kind, block.size // step)
-            item = {"id": "heap:%d" % block.number, "address": block.address,
-                    "size": block.size, "how": "owned" if owned else block.how,
-                    "line": block.line, "function": block.function, "freed": block.freed,
-                    "freed_now": block.freed is not None and not block.reported,
-                    "owner": owned["owner"] if owned else None}
-            block.reported = block.freed is not None
-            heap.append(self.read_block(reader, item, block.element))
+            heap.append(self.heap_item(reader, block, None))
         heap.sort(key=lambda item: (item["address"], item["id"]))
         for address, owned in sorted(reader.owned.items()):
             item = {"id": owned["id"], "address": address, "size": owned["size"], "how": "owned",
@@ -277,6 +278,24 @@ class Run:
                     "owner": owned["owner"]}
             heap.append(self.read_block(reader, item, (owned["element"], owned["count"])))
         return heap
+
+    def heap_item(self, reader, block, owned):
+        """One of the program's blocks, read as its owner or the pointers to
+        it say it holds, or as last read."""
+        if owned is not None:
+            block.element = (owned["element"], owned["count"])
+        elif block.address in reader.pointees:
+            kind = reader.pointees[block.address]
+            step = kind.strip_typedefs().sizeof
+            if step and block.size % step == 0:
+                block.element = (kind, block.size // step)
+        item = {"id": "heap:%d" % block.number, "address": block.address,
+                "size": block.size, "how": "owned" if owned else block.how,
+                "line": block.line, "function": block.function, "freed": block.freed,
+                "freed_now": block.freed is not None and not block.reported,
+                "owner": owned["owner"] if owned else None}
+        block.reported = block.freed is not None
+        return self.read_block(reader, item, block.element)
 
     def read_block(self, reader, item, element):
         if element is None or item["size"] > LARGEST_OBJECT:

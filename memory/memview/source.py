@@ -79,6 +79,50 @@ def head_parts(text):
     return parts
 
 
+def part_at(line, column):
+    """Which part of the head on a source line, as written with its
+    indentation, the code at a column belongs to, as a compiler's line table
+    counts them, from 1 in bytes: "start", "test", "step" or "body", the
+    statement after the head on its line; None where no head is, or for
+    the keyword, a bracket or a semicolon between parts."""
+    text = line.lstrip()
+    match = KEYWORD.match(text)
+    if not match or column < 1:
+        return None
+    data = line.encode("utf-8", "surrogateescape")
+    # The column as an index into the text, which may hold characters of
+    # more than one byte.
+    at = len(data[:column - 1].decode("utf-8", "surrogateescape")) - (len(line) - len(text))
+    depth, close = 0, None
+    for index in range(match.end() - 1, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[index], 0)
+        if depth == 0:
+            close = index
+            break
+    if close is None or at < match.end():
+        return None
+    if at > close:
+        return "body"
+    if at == close:
+        return None
+    if match.group(1) != "for":
+        return "test"
+    inside, offset = text[match.end():close], at - match.end()
+    pieces = split_top(inside, ";")
+    if len(pieces) != 3:
+        # A range-based for: its variable is given each element as a pass
+        # starts, with the statement; the range is taken at the start.
+        colon = re.search(r"(?<!:):(?!:)", inside)
+        return "body" if colon and offset < colon.start() else "start"
+    for piece, kind in zip(pieces, ("start", "test", "step")):
+        if offset < len(piece):
+            return kind
+        if offset == len(piece):
+            return None
+        offset -= len(piece) + 1
+    return None
+
+
 def split_top(text, separator):
     """text split at each separator outside brackets and quotes."""
     pieces, depth, current, quote = [], 0, "", None

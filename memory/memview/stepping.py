@@ -10,7 +10,9 @@ code that is not the program's own with nexti. It stops:
 - at the start of the next statement of the same call, where a line-table
   entry starts on a line the statement does not take;
 - at the start of each part of the head of a loop or an if (its start, its
-  test, its step), which are line-table entries of their own on that line;
+  test, its step, and the statement it has on its line, if any), each a
+  line-table entry of its own on that line, a place a jump lands, or where
+  the rows' columns go on to another part;
 - at the first statement of a function of the program's own it calls;
 - where a function's frame is about to be undone, once its last statement
   has run, unless the stop was at its closing brace already: so a function

@@ -10,6 +10,8 @@ second pass of a loop's test is another stop than the first. The files of a
 run are named by it and the comparison of a run with its pictures goes by
 it, so a run with a loop compares with its own pictures."""
 
+import re
+
 from .source import head_parts, statement_lines
 
 # The words for each part of a head.
@@ -62,6 +64,8 @@ def part_words(part):
         words = "the test of the %s" % part["of"]
     elif part["kind"] == "test":
         words = "the loop's test"
+    elif part["kind"] == "body" and part.get("of") in ("if", "switch"):
+        words = "the statement of the %s" % part["of"]
     if part.get("gave") is not None:
         words += ", which gave %s" % ("true" if part["gave"] else "false")
     return words
@@ -90,6 +94,27 @@ def ended_text(ended):
     if kind == "interrupted":
         return "the run was stopped by %s" % ended.get("signal", "a signal")
     return "the program stopped"
+
+
+def part_starts(rows, part_at):
+    """Where each part of a head starts, told from the columns of the rows
+    of its line in the line table: (pc, column, whether its code is only
+    jumps) each, in the order of their pcs, and part_at, which gives the
+    part at a column (see source.part_at). A part starts where the rows go
+    on to another part's code. A row at no part's column, such as the
+    keyword's, which compilers give the jumps of a loop, is in the part
+    before it, but for one with other code: g++ 12 gives the step of a loop
+    the keyword's column, so that such a row starts a part of its own."""
+    starts = []
+    last = object()
+    for pc, column, jumps in rows:
+        kind = part_at(column)
+        if kind is None:
+            kind = last if jumps else "elsewhere"
+        if kind != last:
+            starts.append(pc)
+        last = kind
+    return starts
 
 
 def part_of(statement, facts, line, next_line, code, same_frame=True):
@@ -123,19 +148,26 @@ def part_of(statement, facts, line, next_line, code, same_frame=True):
     else:
         return None
     if found["kind"] == "test" and kind != "switch":
-        found["gave"] = gave(kind, line, next_line, code, head, same_frame)
+        found["gave"] = gave(kind, line, next_line, code, head, same_frame,
+                             alone=facts is not None)
     return found
 
 
-def gave(kind, line, next_line, code, head, same_frame):
+def gave(kind, line, next_line, code, head, same_frame, alone=True):
     """Whether a test gave true, from where the run went after it: into the
-    body of its loop or its if, or on."""
+    body of its loop or its if, or on. The statement a head governs on its
+    own line comes next on that line; where the test was not a stop of its
+    own (alone), that statement ran with it, and where the run went tells
+    nothing."""
     if not same_frame:
         return None
     if kind == "do":
         return next_line < line
-    if next_line == line:
-        return bool(head.get("body"))
+    if head.get("body"):
+        # An else on the line too runs on it whichever way the test went.
+        if not alone or re.search(r"\belse\b", head["body"]):
+            return None
+        return next_line == line
     return line < next_line <= body_end(code, line)
 
 

@@ -122,6 +122,8 @@ def describe(record):
             " and ".join([", ".join(undeclared[:-1]), undeclared[-1]] if len(undeclared) > 1
                          else undeclared), "is" if len(undeclared) == 1 else "are"))
     text = "; ".join(part for part in parts if part) + "." if parts else "Nothing in memory."
+    for found in record.get("undefined", []):
+        text += " " + found["text"][:1].upper() + found["text"][1:] + "."
     for line in access_lines(record):
         text += " The statement %s." % line
     if record.get("returned"):
@@ -136,7 +138,7 @@ def describe(record):
             wrote = "%d bytes, which begin %s" % (
                 len(texts.encoded(record["wrote"])),
                 texts.quoted(head[:-1] if head != record["wrote"] else head))
-        text += " The statement wrote %s." % wrote
+        text += " The program printed %s." % wrote
     return text
 
 
@@ -266,7 +268,7 @@ def title_lines(record):
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
                                          if returned.get("value") is not None else ""), "note"))
     if record.get("wrote"):
-        lines.append(("the statement wrote " + texts.quoted(record["wrote"]), "note"))
+        lines.append(("printed " + texts.quoted(record["wrote"]), "note"))
     lines.extend((note, "note") for note in record.get("notes", []))
     return lines
 
@@ -352,7 +354,7 @@ def sample(mark, css, x, y, out):
                    'class="changed"/>' % (x + 5, y + 3))
     elif mark in ("dangling", "arrow"):
         out.append('  <path d="M %d %d H %d" class="%s sample"/>' % (x, y + 6, x + 24, css))
-    elif mark in ("read", "written", "undefined"):
+    elif mark in ("read", "read bytes", "written", "undefined"):
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object"/>'
                    '<rect x="%d" y="%d" width="30" height="18" rx="5" class="%s ring"/>'
                    % (x, y, x - 3, y - 3, css))
@@ -491,7 +493,7 @@ def row_marks(obj):
         words.append(obj["state"] if obj["state"] != STATE_FREED or not obj.get("freed") else
                      "freed on line %s" % obj["freed"])
     if obj.get("reused_by"):
-        words.append("its address now " + obj["reused_by"] + "'s")
+        words.append("its address reused by " + obj["reused_by"])
     if obj.get("unreadable"):
         words.append("not shown: " + obj["unreadable"])
     return ", ".join(words)
@@ -568,7 +570,8 @@ class ValuesLayout:
         rows, slots = [], {}      # slots: (object id, path) -> Slot; path "" is the whole
         shown = lambda region: [obj for obj in region["objects"]
                                 if obj["state"] != STATE_UNDECLARED]
-        label_width = max([text_width(clip(model.declaration(obj), LONGEST_LABEL))
+        label_width = max([max(text_width(clip(model.declaration(obj), LONGEST_LABEL)),
+                               text_width(row_marks(obj), NOTE_CHAR))
                            for region in record["regions"] for obj in shown(region)] + [80])
         value_x = MARGIN + 14 + label_width + LABEL_GAP
         self.lines = title_lines(record)
@@ -793,7 +796,7 @@ def bytes_view(record, text=None):
     if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
-        marks.update("read" if access["kind"] == "read" else "written"
+        marks.update("read bytes" if access["kind"] == "read" else "written"
                      for access in record["accesses"] if access.get("object"))
     marks.add("unused")
     lines = [("each cell is one byte, in hexadecimal; a row holds 8, +0 to +7 from the address "

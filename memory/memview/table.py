@@ -130,7 +130,7 @@ def table(record):
         lines.append("  %s returned%s" % (returned["function"], " " + returned["value"]
                                           if returned.get("value") is not None else ""))
     if record.get("wrote"):
-        lines.append("  the program wrote %s" % texts.quoted(record["wrote"]))
+        lines.append("  the program printed %s" % texts.quoted(record["wrote"]))
     for note in record.get("notes", []):
         lines.append("  (%s)" % note)
     if record.get("ended"):

@@ -74,7 +74,7 @@ class Rules(unittest.TestCase):
              "read the block from new on line 3 through p, freed on line 6"),
             ("a block freed by the statement", dict(address=0x5000, origin="taken",
                                                     objects=(P, TAKEN), before=freed_now),
-             "dangling", "heap", ["AddressSanitizer"],
+             "dangling", "heap", ["AddressSanitizer", "memcheck"],
              "read the block from new on line 7 through p, which was freed"),
             ("a block's variable", dict(address=0x401010, kind="write", origin="x"),
              "dangling", "stack", ["AddressSanitizer"],
@@ -111,14 +111,32 @@ class Rules(unittest.TestCase):
                                  () if rule == "outside" and not seen_by else tuple(
                                      accesses.CHECKED_BY[(rule, place)]))
 
-    def test_memcheck_does_not_see_a_freed_block_whose_bytes_a_live_block_holds(self):
-        _, alone = through_p(0x5000, origin="freed")
-        _, taken = through_p(0x5000, origin="freed", objects=(P, FREED, TAKEN))
-        self.assertEqual((alone[0]["seen_by"], taken[0]["seen_by"]),
-                         (["AddressSanitizer", "memcheck"], ["AddressSanitizer"]))
-        found, _ = through_p(0x5000, origin="freed", objects=(P, FREED, TAKEN))
+    def test_a_freed_block_whose_address_a_new_block_took_is_still_seen_by_both_tools(self):
+        # Their allocators hold freed blocks back: under them the new block
+        # is elsewhere.
+        found, taken = through_p(0x5000, origin="freed", objects=(P, FREED, TAKEN))
+        self.assertEqual(taken[0]["seen_by"], ["AddressSanitizer", "memcheck"])
         # The access is of the block the pointer was made from.
         self.assertEqual(found[-1]["object"], "heap:1")
+
+    def test_a_variable_declared_again_where_its_pointer_reaches_is_seen_by_no_tool(self):
+        # What holds the bytes now, beside the object the pointer was made
+        # from, and the tools that would see the access.
+        cases = [
+            ("the same variable, declared again", "x", item("main:x", "x", 0x401010, 4), []),
+            ("another variable at its place", "x", item("main:y", "y", 0x401010, 4),
+             ["AddressSanitizer"]),
+            ("the same variable, not declared yet", "x",
+             item("main:x", "x", 0x401010, 4, state="not declared yet"), ["AddressSanitizer"]),
+            ("the local of a later call", "returned",
+             item("f:local", "local", 0x6000, 4, region="f@2"), ["AddressSanitizer"]),
+        ]
+        for name, origin, now, seen_by in cases:
+            address = ORIGINS[origin][0]["start"]
+            _, broken = through_p(address, origin=origin, objects=(P, now))
+            with self.subTest(name):
+                self.assertEqual([(found["rule"], found["seen_by"]) for found in broken],
+                                 [("dangling", seen_by)])
 
     def test_an_access_within_the_object_its_pointer_was_made_from_breaks_nothing(self):
         for address, size, origin, name in ((0x401004, 4, "a", "a[1]"), (0x401000, 8, "a", "a"),

@@ -377,6 +377,10 @@ class Pictures(unittest.TestCase):
             red = " ".join(text for css, text in notes if "undefined-text" in css.split())
             self.assertEqual(red, " ".join(found["text"] for found in record["undefined"]),
                              (name, record["title"]))
+            # What a reader who cannot see the picture is told: each rule too.
+            description = "".join(picture.root.find(SVG + "desc").itertext()).lower()
+            for found in record["undefined"]:
+                self.assertIn(found["text"].lower(), description, (name, record["title"]))
         # A write is never said to be a read.
         record = stop(records_of("lives"), "after line 32: *fresh += second;")
         said = [text for _, text in Picture(svg.values(record)).notes()]
@@ -410,6 +414,11 @@ class Pictures(unittest.TestCase):
                 words = {"leaked": "leaked", "gone": "gone", "partly set": "partly set",
                          "not known": "not known",
                          "freed": "freed on line %s" % obj.get("freed")}.get(obj["state"])
+                if obj.get("reused_by"):
+                    # A freed block whose address a new block was given.
+                    words = "freed on line %s, its address reused by %s" % (
+                        obj["freed"], obj["reused_by"])
+                    seen.add("reused")
                 also = [item["name"] for item in obj["names"] if not item["path"]]
                 if box.y is None or not (words or also):
                     continue
@@ -418,7 +427,8 @@ class Pictures(unittest.TestCase):
                     self.assertTrue(any(expected in text for text in said),
                                     (name, record["title"], obj["id"], said))
                     seen.add(obj["state"] if expected == words else "also")
-        self.assertEqual(seen, {"leaked", "gone", "freed", "partly set", "not known", "also"})
+        self.assertEqual(seen, {"leaked", "gone", "freed", "partly set", "not known", "also",
+                                "reused"})
 
     def test_an_element_named_by_a_reference_has_the_name_under_its_cell(self):
         record = stop(records_of("lives"), "after line 29: int &second = arr[1];")
@@ -590,6 +600,46 @@ class Bytes(unittest.TestCase):
         self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
         self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
 
+    def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
+        seen = set()
+        for name, record in every_stop():
+            picture = Picture(svg.bytes_view(record))
+            cells = bytes_cells(picture)
+            yellow = picture.in_bands("changed")
+            behind = set(at for at, (_, _, x, y) in cells.items()
+                         if any(box.x <= x <= box.x + box.width and
+                                box.y - 14 <= y <= box.y + box.height + 4 for box in yellow))
+            expected = set()
+            for region in record["regions"]:
+                for obj in region["objects"]:
+                    if not obj.get("chunks") or hidden(obj, region) or \
+                            obj["state"] in ("gone", "freed", "not set", "not known", "spare"):
+                        continue
+                    start = int(obj["address"], 16)
+                    letters = dict((offset + k, letter) for offset, text in obj["defined"]
+                                   for k, letter in enumerate(text))
+                    for part in obj["parts"]:
+                        if obj.get("changed") and part.get("changed"):
+                            expected.update(start + offset for offset in range(
+                                part["offset"], part["offset"] + part["size"])
+                                if letters.get(offset) == "s")
+                    if obj["state"] == "leaked":
+                        seen.add("leaked")
+            self.assertEqual(behind, expected, (name, record["title"]))
+            seen.add("some" if expected else "none")
+        self.assertEqual(seen, {"some", "none", "leaked"})
+
+    def test_a_byte_both_read_and_read_against_a_rule_is_ringed_red(self):
+        record = {"accesses": [
+            {"address": "0x1000", "size": 8, "kind": "read"},
+            {"address": "0x1000", "size": 4, "kind": "read", "undefined": {"text": "x"}},
+            {"address": "0x1008", "size": 4, "kind": "write"},
+            {"address": "0x100a", "size": 4, "kind": "read"}]}
+        touched = svg.touched_bytes(record)
+        self.assertEqual([touched[0x1000 + k] for k in range(14)],
+                         ["undefined"] * 4 + ["read"] * 4 + ["write"] * 2 + ["read-write"] * 2 +
+                         ["read"] * 2)
+
     def test_each_objects_bytes_are_in_a_box_of_its_state(self):
         for name, record in every_stop():
             picture = Picture(svg.bytes_view(record))
@@ -663,9 +713,9 @@ class Escapes(unittest.TestCase):
         # The raw byte of the source marked; the escape its author typed, text.
         self.assertEqual(runs(lines[0]), [('after line 26: puts("', False), ("\\x1b", True),
                                           ('[1m\\x1b");', False)])
-        self.assertEqual(runs(next(line for line in lines if "statement wrote" in
+        self.assertEqual(runs(next(line for line in lines if "printed \"" in
                                    "".join(line.itertext()))),
-                         [('the statement wrote "10', False), ("\\n", True), ('"', False)])
+                         [('printed "10', False), ("\\n", True), ('"', False)])
         self.assertIn([('"a', False), ("\\xff\\x1b", True), ('" "b\\\\xff"', False)],
                       [runs(line) for line in lines])
         legend = [line for line in lines if "".join(line.itertext()).startswith("pink")]
@@ -704,7 +754,7 @@ class Tables(unittest.TestCase):
                                    r"0x[0-9a-f]+ -> i$")
         self.assertEqual(lines[-3:], ["  the statement read ptr1",
                                       "  the statement read i through ptr1",
-                                      '  the program wrote "10\\n"'])
+                                      '  the program printed "10\\n"'])
 
     def test_aggregates_dangling_pointers_and_second_names_are_said_on_their_line(self):
         heap = records_of("heap")
@@ -730,7 +780,7 @@ class Tables(unittest.TestCase):
         literal += "\\xc2\\x85\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae" \
             "\\xef\\xbf\\xbe\\xef\\xbf\\xbf\\xf4\\x8f\\xbf\\xbf"
         lines = text.split("\n")
-        self.assertEqual(lines[-1], '  the program wrote "%s"' % literal)
+        self.assertEqual(lines[-1], '  the program printed "%s"' % literal)
         # The columns line up, the escapes in a name counted as shown.
         sizes = [re.search(r"  (8|4)  ", line).start() for line in lines
                  if line.startswith(("  0x", "* 0x"))]

@@ -382,12 +382,15 @@ class Lives(unittest.TestCase):
                           fresh["parts"][0]["target"].get("dangling")), ("heap:2", None))
         self.assertEqual([(obj["id"], obj["state"]) for obj in record["regions"][1]["objects"]],
                          [("heap:1", "freed"), ("heap:2", "set")])
+        self.assertEqual([obj.get("reused_by") for obj in record["regions"][1]["objects"]],
+                         ["new on line 19", None])
         # The last statement reads through old: the freed block, not the
-        # live one at its address, which memcheck cannot tell from it.
+        # live one at its address, which both tools' allocators would have
+        # put elsewhere.
         last = self.RUN.records[-1]
         self.assertEqual([(found["rule"], found["place"], found["seen_by"])
                           for found in last["undefined"]],
-                         [("dangling", "heap", ["AddressSanitizer"])])
+                         [("dangling", "heap", ["AddressSanitizer", "memcheck"])])
         self.assertEqual((by_name(last, "the block from new on line 17", "heap").get("access"),
                           by_name(last, "the block from new on line 19", "heap").get("access")),
                          ("read", None))
@@ -397,6 +400,22 @@ class Lives(unittest.TestCase):
         self.assertEqual((target["object"], target["outside"], target["name"]),
                          ("main:arr", 12, "4 bytes past the end of arr"))
         self.assertEqual(by_name(self.at(29), "unset")["state"], "not set")
+
+    def test_making_a_pointer_outside_its_object_is_undefined_where_it_is_made_only(self):
+        made = [(record["line"], found["rule"], found["text"], found["seen_by"])
+                for record in self.RUN.records for found in record["undefined"]
+                if found["rule"] == "arithmetic"]
+        self.assertEqual(made, [(30, "arithmetic", "made unset point 4 bytes past the end of "
+                                 "arr, outside the object it was made from: undefined behaviour",
+                                 [])])
+        self.assertTrue(by_name(self.at(30), "unset").get("undefined"))
+        # One past the end is a pointer C++ allows.
+        arrays = records_of("arrays").records
+        self.assertTrue(any(part.get("target", {}).get("end") for record in arrays
+                            for region in record["regions"] for obj in region["objects"]
+                            for part in obj["parts"]))
+        self.assertEqual([found for record in arrays for found in record["undefined"]
+                          if found["rule"] == "arithmetic"], [])
 
     def test_a_reference_names_the_element_it_is_bound_to(self):
         self.assertEqual(by_name(self.at(29), "arr")["names"],

@@ -182,7 +182,7 @@ class PageTest(unittest.TestCase):
         # statement wrote as a literal, cut.
         alt = next(next(tree.all("li", id="stop-2")).all("img")).attributes["alt"]
         self.assertIn("i\\0\\x01\\x02\\x03", alt)
-        self.assertIn('The statement wrote 276 bytes, which begin "\\0\\x01\\x02\\x03', alt)
+        self.assertIn('The program printed 276 bytes, which begin "\\0\\x01\\x02\\x03', alt)
         # The raw byte of the source marked; the escape its author typed, text;
         # the tab kept; the carriage return before the line's end, its end.
         line = next(tree.all("span", id="line-%d" % (len(lines) - 1)))

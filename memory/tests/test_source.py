@@ -143,6 +143,8 @@ class Stops(unittest.TestCase):
              "after line 9: k++, the step of the loop"),
             (record(part={"kind": "body", "of": "for"}, statement="x += k;"),
              "after line 9: x += k;, the loop's statement"),
+            (record(part={"kind": "body", "of": "if"}, statement="y = 1;"),
+             "after line 9: y = 1;, the statement of the if"),
             (record(part={"kind": "pass", "of": "while"}, statement="x--; x > 0"),
              "after line 9: x--; x > 0, a pass of the loop"),
             (record(where="end", ended={"kind": "exited", "status": 3, "line": 8}),
@@ -218,6 +220,24 @@ class Parts(unittest.TestCase):
         for arguments, expected in cases:
             found = self.part(*arguments)
             self.assertEqual({key: found.get(key) for key in expected}, expected, arguments)
+
+    def test_a_test_with_its_statement_on_its_line_gave_true_where_that_ran_next(self):
+        one_line = {1: "if (x == 1) y = 2;", 2: "while (x < 3) x++;",
+                    3: "if (x > 9) { x = 1; } else { x = 2; }", 4: "return x;"}
+        code = lambda line: one_line.get(line, "")
+        test = {"test": True, "first": True, "to_test": False}
+        cases = [
+            # The test a stop of its own: its statement next, or the next line.
+            ((1, test, 1), True), ((1, test, 2), False),
+            ((2, test, 2), True), ((2, test, 3), False),
+            # The whole line one step: the statement ran with the test, or
+            # not; an else on the line runs on it whichever way it went.
+            ((1, None, 2), None), ((3, test, 3), None), ((3, test, 4), None),
+        ]
+        for (line, facts, next_line), gave in cases:
+            found = stops.part_of(code(line), facts, line, next_line, code)
+            self.assertEqual((found["kind"], found["gave"]), ("test", gave),
+                             (line, facts, next_line))
 
     def test_a_loop_on_one_line_stopped_at_again_is_a_pass_and_a_line_no_head_is_no_part(self):
         self.assertEqual(self.part(14, None, 14),
