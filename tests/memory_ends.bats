@@ -149,13 +149,14 @@ sys.exit(0 if ok else 1)' || { last_record; return 1; }
   fi
 }
 
-# Whether one of the processes $1 (as children prints them) is asleep in
-# clock_nanosleep, system call 230, from /proc: the first field of its syscall.
+# Whether one of the processes $1 (as children prints them) is asleep, in
+# clock_nanosleep or nanosleep, system calls 230 and 35, from /proc: the
+# first field of its syscall.
 asleep() {
   local process call
   while read -r process _; do
     { read -r call _ <"/proc/$process/syscall"; } 2>/dev/null || continue
-    [[ $call != 230 ]] || return 0
+    [[ $call != 230 && $call != 35 ]] || return 0
   done <<<"$1"
   return 1
 }
@@ -172,22 +173,27 @@ asleep() {
       local pictures=$BATS_TEST_TMPDIR/pictures-$name temporary=$BATS_TEST_TMPDIR/tmp-$name
       local out=$BATS_TEST_TMPDIR/out-$name
       mkdir -p "$temporary"
+      # There before gdb, which the shell starts in the background, opens it.
+      : >"$out"
       # gdb in a process group of its own, with the view's temporary files in
       # a directory of the test's.
       TMPDIR=$temporary setsid gdb -q -batch -ex "set \$memory_dir = \"$pictures\"" \
         -ex 'set $stop_limit = 100000' -ex 'set $step_seconds = 3600' \
         -x "$POINTERS_SOURCE_DIR/memory/view.py" "$built/$program.g++" </dev/null >"$out" 2>&1 &
-      local gdb=$! runs='' until=$((SECONDS + 60))
-      while ((SECONDS < until)); do
-        # The program's two runs, each in a process group of its own.
-        runs=$(children "$gdb")
+      local gdb=$! ready=0 until=$((SECONDS + 60))
+      while ((!ready && SECONDS < until)); do
         if [[ $moment == drawn ]]; then
-          (($(grep -c '^[0-9]*\. ' "$out") <= 20)) || break
-        else
-          ! asleep "$runs" || break
+          if (($(grep -c '^[0-9]*\. ' "$out") > 20)); then ready=1; fi
+        elif asleep "$(children "$gdb")"; then
+          ready=1
         fi
-        sleep 0.1
+        ((ready)) || sleep 0.1
       done
+      ((ready)) || echo "$program never came to the moment for SIG$signal: $moment"
+      # The program's two runs, each in a process group of its own, both
+      # started before the first stop.
+      local runs
+      runs=$(children "$gdb")
       kill "-$signal" "$gdb"
       # gdb ends soon, not once the step's hour is up: a minute at most.
       until=$((SECONDS + 60))
@@ -202,7 +208,7 @@ asleep() {
       said=$(tail -n 1 "$out")
       # The view's own names in the directory it draws into: its stage and lock.
       staged=$(find "$pictures" -mindepth 1 -maxdepth 1 -name '.memory-view*')
-      if ((status != 1)) || [[ $said != "memory view: stopped by SIG$signal: the page holds the "*" stops drawn so far" ]] ||
+      if ((!ready || status != 1)) || [[ $said != "memory view: stopped by SIG$signal: the page holds the "*" stops drawn so far" ]] ||
         [[ ! -s $pictures/index.html ]] || [[ -z $runs ]] || [[ -n $left ]] || [[ -n $(ls -A "$temporary") ]] ||
         [[ -n $staged ]]; then
         printf '%s, SIG%s: status %s, runs %s, processes left: %s, files left: %s %s\n' "$program" "$signal" \
