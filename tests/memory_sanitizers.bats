@@ -37,6 +37,7 @@ rows=(
   'block_ended | 12 |'
   'returned_frame | 14 |'
   'one_past_end | 9, 11 |'
+  'subscripts | 33, 34, 35, 36, 37, 38, 39, 40 |'
   'wider_read | 10 |'
   'pointer_to_pointer | 14 |'
   'pointer_array | 15 |'

@@ -502,7 +502,8 @@ def check_view(view):
 def stops_at(view, line, time):
     """The view's stops of the line at that time, one for each part of a
     head; where the program ended during the line, the end."""
-    found = [record for record in view.records.values() if identity(record) == (line, time)]
+    found = [record for record in view.records.values() if identity(record) == (line, time) or
+             (record.get("called") and stop_of(view, record) == (line, time))]
     last = view.records[max(view.records)] if view.records else {}
     if not found and last.get("where") == "end" and stop_of(view, last) == (line, time):
         found = [last]
@@ -532,7 +533,13 @@ def reports_of(asan, memcheck):
 
 def stop_of(view, record):
     """The line and the time of a stop; of the end, those of the line it
-    ended during."""
+    ended during; of a call's first, those of the caller's statement, whose
+    part before the call the step to it ran."""
+    if record["where"] == "before" and (record.get("called") or {}).get("line"):
+        line = record["called"]["line"]
+        return next((identity(other) for number, other in sorted(view.records.items())
+                     if number > record["stop"] and identity(other) and
+                     identity(other)[0] == line), None)
     if record["where"] == "end" and (record.get("ended") or {}).get("line"):
         line = record["ended"]["line"]
         return line, 1 + max([identity(other)[1] for other in view.records.values()

@@ -165,9 +165,9 @@ class View:
         if record["stop"] == 1:
             # Said once the first stop has been read: a build the view
             # cannot show is refused before it.
-            say("%s runs twice, side by side, as the %s debug build: a copy of the run, each "
-                "new variable's bytes flipped, tells which bytes the program set, and what the "
-                "program does outside its memory, such as writing a file, it does twice%s. "
+            say("%s runs twice, side by side, as the %s debug build: the second run tells "
+                "which bytes the program set, and what the program does outside its memory, "
+                "such as writing a file, it does twice%s. "
                 "What is in memory at each stop: address, declaration, size, bytes, value; %s "
                 "marks what changed."
                 % (os.path.basename(self.program.source), self.program.compiler,

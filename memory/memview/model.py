@@ -122,6 +122,7 @@ class Builder:
         self.pointers = {}            # (object id, path) -> (value, origin, life)
         self.hints = {}               # (object id, path) -> the names that gave it its value
         self.pending_hint = None
+        self.pending_ran = None       # at a call's stop: the caller's statement that ran
         self.passes = {}              # a stop's identity but for its pass -> the passes so far
         self.earlier = {}             # the accesses of the step before, by number
         self.drawn_freed = set()      # freed blocks drawn at the stop before
@@ -145,9 +146,9 @@ class Builder:
         frame = snapshot["frames"][0]
         record = self.record(snapshot, None, "at", frame["line"], frame, 0, quiet=True)
         record["notes"].append(
-            "one stop, not a run the view stepped: whether each byte was ever set cannot be "
-            "told, so all are shown as values, and blocks the program allocated before are "
-            "not shown; memory run shows both")
+            "drawn from this stop alone: the view did not run the program to here, so it "
+            "cannot tell which bytes were ever set (it shows every one as a value) and does "
+            "not know the blocks allocated before; memory run shows both")
         return record
 
     def code(self, file):
@@ -192,6 +193,7 @@ class Builder:
                 if item.get("block") in top["live"] and item.get("line", 0) < top["line"]:
                     scope.declared.add(item["key"])
             self.pending_hint = identifiers(self.statement(old["file"], old["line"]))
+            self.pending_ran = (self.statement(old["file"], old["line"]), old["key"], old["line"])
             record = self.record(now, copy, "before", top["line"], top, index)
             record["called"] = {"function": top["function"], "line": old["line"]}
             return [record]
@@ -331,11 +333,61 @@ class Builder:
                traced=None):
         number = len(self.records) + 1
         file = frame["file"]
-        regions = []
-        objects = []
         copies = self.index_copy(copy)
         previous = self.records[-1] if self.records else None
         written = self.written_set(snapshot) if copy is None and not quiet else set()
+        regions, heap, objects = self.regions_of(snapshot, copies, number, written)
+
+        names = self.pending_hint if self.pending_hint is not None else \
+            identifiers(self.statement(file, line))
+        self.pending_hint = None
+        # The code the step ran, and the frame it ran in: the statement or
+        # the part of a head after it, the caller's statement before a
+        # call's first; before main's, none.
+        ran, self.pending_ran = self.pending_ran, None
+        if where == "after":
+            ran = (part["text"] if part is not None and part.get("text") else
+                   self.statement(file, line), frame["key"], line)
+        self.resolve_pointers(regions, objects, names)
+        accesses, undefined = [], []
+        if not quiet:
+            accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous, ran)
+            undefined.extend(self.made_outside)
+        self.mark_accesses(objects, accesses)
+        self.mark_leaks(regions, objects)
+        self.attach_names(snapshot, objects)
+        notes = self.keep_heap(heap, regions)
+        record = {"version": RECORD_VERSION, "stop": number, "where": where, "line": line,
+                  "file": file, "function": frame["function"],
+                  "statement": self.statement(file, line) if where != "end" else "",
+                  "part": part, "compiler": self.compiler, "regions": regions,
+                  "accesses": accesses, "undefined": undefined,
+                  "followed": [] if quiet else self.followed(accesses, objects),
+                  "returned": None, "called": None,
+                  "wrote": "" if quiet else snapshot.get("wrote", ""),
+                  "notes": notes + self.run_notes(snapshot, quiet)}
+        if part is not None and part.get("text"):
+            record["statement"] = part["text"]
+        self.mark_changes(record)
+        record["notes"].extend(self.freed_notes(record, previous))
+        for obj in objects:
+            for key in ("start", "region", "pointed", "freed_now", "heap", "literal", "birth"):
+                obj.pop(key, None)
+        self.identify(record)
+        self.records.append(record)
+        self.physical.append(index)
+        if copy is not None:
+            for obj in objects:
+                self.known[obj["id"]] = (bytes_of(obj.get("chunks", [])),
+                                         letters_of(obj.get("defined", [])))
+        return record
+
+    def regions_of(self, snapshot, copies, number, written):
+        """The stop's regions (frames, a gap for frames left out, then the
+        heap, statics and literals that hold anything), the heap's region
+        whether drawn or not, and every object in them; an object seen for
+        the first time begins its life here."""
+        regions = []
         left_out = [raw for raw in snapshot["frames"] if raw.get("left_out")]
         for raw in snapshot["frames"]:
             if raw.get("left_out"):
@@ -363,6 +415,7 @@ class Builder:
             obj = self.plain_object(item, item["id"], item["name"], copies, written)
             obj["literal"] = True
             literals["objects"].append(obj)
+        objects = []
         for region in regions + [heap, statics, literals]:
             region["objects"].sort(key=lambda item: (item.get("start", 0), item["id"]))
             for obj in region["objects"]:
@@ -371,18 +424,13 @@ class Builder:
                     self.lives.begin(obj["id"], number)
                 objects.append(obj)
         regions.extend(region for region in (heap, statics, literals) if region["objects"])
+        return regions, heap, objects
 
-        names = self.pending_hint if self.pending_hint is not None else \
-            identifiers(self.statement(file, line))
-        self.pending_hint = None
-        self.resolve_pointers(regions, objects, names)
-        accesses, undefined = [], []
-        if not quiet:
-            accesses, undefined = self.read_trace(snapshot, objects, frame, line, previous)
-            undefined.extend(self.made_outside)
-        self.mark_accesses(objects, accesses)
-        self.mark_leaks(regions, objects)
-        self.attach_names(snapshot, objects)
+    def keep_heap(self, heap, regions):
+        """Leaves out of the heap's region the freed blocks nothing points
+        at or reached any more, and the region itself once it is empty;
+        a freed block whose memory a live one took says so. The notes of
+        the blocks no longer drawn."""
         notes = []
         kept = []
         for obj in heap["objects"]:
@@ -404,39 +452,41 @@ class Builder:
         self.drawn_freed = set(obj["id"] for obj in kept if obj["state"] == STATE_FREED)
         if not heap["objects"] and heap in regions:
             regions.remove(heap)
-        record = {"version": RECORD_VERSION, "stop": number, "where": where, "line": line,
-                  "file": file, "function": frame["function"],
-                  "statement": self.statement(file, line) if where != "end" else "",
-                  "part": part, "compiler": self.compiler, "regions": regions,
-                  "accesses": accesses, "undefined": undefined,
-                  "followed": [] if quiet else self.followed(accesses, objects),
-                  "returned": None, "called": None,
-                  "wrote": "" if quiet else snapshot.get("wrote", ""), "notes": notes}
-        if part is not None and part.get("text"):
-            record["statement"] = part["text"]
+        return notes
+
+    @staticmethod
+    def freed_notes(record, previous):
+        """A block freed by the statement whose bytes changed with no write
+        of the program's to it: the allocator wrote there, as glibc's keeps
+        its own data in a block it takes back."""
+        if previous is None:
+            return []
+        before = dict((obj["id"], obj) for region in previous["regions"]
+                      for obj in region["objects"])
+        written = set(access.get("object") for access in record["accesses"]
+                      if access["kind"] != "read")
+        return ["%s was freed, and the allocator wrote into it: it keeps its own data in a "
+                "freed block" % obj["name"] for region in record["regions"]
+                for obj in region["objects"]
+                if obj.get("freed_now") and obj["id"] not in written and
+                before.get(obj["id"], {}).get("chunks") not in (None, obj.get("chunks"))]
+
+    def run_notes(self, snapshot, quiet):
+        """What the stop says of the run beside memory: an exception thrown
+        and signals the program handled, unless the stop is a quiet one, and
+        the copy's other path, once."""
+        notes = []
         if snapshot.get("threw") and not quiet:
-            record["notes"].append("an exception left the statement, and the catch block that "
-                                   "caught it runs next")
+            notes.append("an exception left the statement, and the catch block that "
+                         "caught it runs next")
         for name in snapshot.get("signals", []) if not quiet else []:
-            record["notes"].append("the program was sent %s, which it handles: it went on"
-                                   % name)
+            notes.append("the program was sent %s, which it handles: it went on" % name)
         if self.left is not None and not self.noted_left():
-            record["notes"].append(
+            notes.append(
                 "the flipped copy of the run took another path at line %d, after a value that "
                 "was not set decided it: from here on a byte that changes is not known to be "
                 "set or not set" % self.left)
-        self.mark_changes(record)
-        for obj in objects:
-            for key in ("start", "region", "pointed", "freed_now", "heap", "literal", "birth"):
-                obj.pop(key, None)
-        self.identify(record)
-        self.records.append(record)
-        self.physical.append(index)
-        if copy is not None:
-            for obj in objects:
-                self.known[obj["id"]] = (bytes_of(obj.get("chunks", [])),
-                                         letters_of(obj.get("defined", [])))
-        return record
+        return notes
 
     def identify(self, record):
         """The stop's identity, and its title from it."""
@@ -790,7 +840,7 @@ class Builder:
             (STATE_GONE, STATE_FREED)
         return target_within(value, part.get("pointee_size", 0), current, here, alive)
 
-    def read_trace(self, snapshot, objects, frame, line, previous):
+    def read_trace(self, snapshot, objects, frame, line, previous, ran=None):
         """What the statement read and wrote, and the rules it broke."""
         events = snapshot.get("trace") or []
         before = {}
@@ -802,7 +852,7 @@ class Builder:
                         before[obj["id"]] = {offset: NOT_SET for offset in before[obj["id"]]}
         drawn = self.drawn_objects(objects)
         context = Context(drawn, self.ended, lambda origin: self.instance_of(origin, objects),
-                          self.alive, before, frame["key"], line)
+                          self.alive, before, frame["key"], line, ran)
         found, broken, known = read_through(events, context, self.earlier)
         self.earlier = {number: access for number, access in known.items()
                         if access is not None}

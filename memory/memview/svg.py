@@ -398,9 +398,9 @@ def state_marks(record):
     for region in record["regions"]:
         for obj in region["objects"]:
             marks.add(obj["state"] if obj["state"] != STATE_SET else "set")
-            if obj.get("changed"):
-                marks.add("changed")
             for part in obj["parts"]:
+                if shows_changed(obj, part):
+                    marks.add("changed")
                 marks.add(part["state"] if part["state"] != STATE_SET else "set")
                 if part["kind"] == "pointer" and part["state"] == STATE_SET:
                     marks.add("pointer")
@@ -678,10 +678,22 @@ def lay_out_object(record, obj, value_x, y, slots, out):
     return y + ROW_CELLS + (14 if below else 0), x + 38
 
 
-def draw_box(obj, part, x, y, width, out, whole):
-    state = part["state"]
+def drawn_state(obj, part):
+    """The state a part's box is drawn in: a gone or freed object's, else
+    the part's own."""
     if obj["state"] in (STATE_GONE, STATE_FREED):
-        state = obj["state"]
+        return obj["state"]
+    return part["state"]
+
+
+def shows_changed(obj, part):
+    """Whether a part's value is drawn on yellow: it changed since the stop
+    before and holds a value now."""
+    return bool(part.get("changed")) and drawn_state(obj, part) == STATE_SET
+
+
+def draw_box(obj, part, x, y, width, out, whole):
+    state = drawn_state(obj, part)
     css = box_class(state, part["kind"] == "pointer")
     if obj["state"] == STATE_LEAKED:
         css += " leaked"
@@ -694,7 +706,7 @@ def draw_box(obj, part, x, y, width, out, whole):
     text = value_text(part)
     faint = state in (STATE_GONE, STATE_FREED, STATE_SPARE) or text == "?"
     shown = clip(text, LONGEST_VALUE if whole else LONGEST_CELL)
-    if part.get("changed") and state == STATE_SET:
+    if shows_changed(obj, part):
         mark = text_width(shown) + 8 if text else 18
         out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="changed"/>'
                    % (x + width / 2 - mark / 2, y + 5, mark))
@@ -793,6 +805,9 @@ def bytes_view(record, text=None):
              if not hidden_bytes(obj, region)]
     if not any(obj["state"] == STATE_FREED for obj in shown):
         marks.discard(STATE_FREED)
+    marks.discard("changed bytes")
+    if any(yellow_offsets(obj) for obj in shown):
+        marks.add("changed bytes")
     if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
@@ -871,6 +886,15 @@ def changed_offsets(obj):
         return set(range(obj.get("size", 0)))
     return set(offset for part in obj["parts"] if part.get("changed")
                for offset in range(part["offset"], part["offset"] + part["size"]))
+
+
+def yellow_offsets(obj):
+    """The offsets of the bytes drawn on yellow: those that changed and
+    hold a value now."""
+    if obj["state"] in WITHOUT_VALUE:
+        return set()
+    letters = read_once(obj)[1]
+    return set(offset for offset in changed_offsets(obj) if letters.get(offset, "s") == "s")
 
 
 def hidden_bytes(obj, region):
@@ -1019,7 +1043,7 @@ def draw_byte_row(row, y, out, touched):
                         any(part["kind"] == "pointer" for part in obj["parts"]))
         if state == STATE_LEAKED:
             css += " leaked"
-        changed = changed_offsets(obj)
+        changed = yellow_offsets(obj)
         x = GRID_X + (first - address) * BYTE
         out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s" '
                    'data-object="%s|" data-state="%s"/>'
@@ -1029,7 +1053,7 @@ def draw_byte_row(row, y, out, touched):
             offset = at - start
             letter = letters.get(offset, "s")
             cell_x = GRID_X + (at - address) * BYTE
-            if offset in changed and letter == "s" and state not in WITHOUT_VALUE:
+            if offset in changed:
                 out.append('  <rect x="%d" y="%d" width="%d" height="16" rx="2" class="changed"/>'
                            % (cell_x + 3, y + 14, BYTE - 6))
             if offset in padding:
@@ -1109,6 +1133,10 @@ def bytes_value(obj):
             text = "%s, %s" % (part["value"], "&" + target["name"] if named else
                                target["expression"] if target["kind"] != "object" else
                                target["name"])
+            if target.get("dangling"):
+                # Its memory may be another object's now: the words name
+                # the object the pointer was made from, which has ended.
+                text += ", which dangles"
         words.append(text)
     if len(obj["parts"]) > 4:
         words.append("…")

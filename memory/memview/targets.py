@@ -181,7 +181,9 @@ def is_array(item):
 
 
 def element_count(item):
-    match = re.search(r"\[(\d+)\]\s*$", item.get("type", ""))
+    """The elements of an array: its first dimension, as int m[2][3] is two
+    rows of three."""
+    match = re.search(r"\[(\d+)\]", item.get("type", ""))
     return int(match.group(1)) if match else 1
 
 

@@ -17,10 +17,15 @@ for each general register, what its value was made from:
   for one read from memory no traced store wrote. n tells apart the origins
   made at one address: model.py finds the object each is of once, where it
   first sees it. An access's own origin, that of its base register, is
-  ("address", A, 0) where the base is the frame's or the program's own.
-  Arithmetic on a pointer keeps its origin; a copy keeps it; a pointer
-  stored and read back keeps it, through the slots, the places in memory
-  traced stores wrote a pointer to.
+  ("address", A, 0) where the base is the frame's or the program's own: A
+  is the address itself, or for [rbp+rax*4-0x18] the base plus the
+  displacement, where the array the index walks starts; and the same for
+  a register the frame's base was added to, as g++ makes m[i][0] of
+  rax = i * 12, add rax, rbp, sub rax, 0x50, [rax]: A is the base plus the
+  constants added after it and the displacement. Arithmetic on a pointer
+  keeps its origin; a copy keeps it; a pointer stored and read back keeps
+  it, through the slots, the places in memory traced stores wrote a
+  pointer to.
 - via: the access that read the pointer from memory, so that the access
   made through it names it: **pp = 6 reads pp, reads p through pp, and
   writes x through p.
@@ -44,15 +49,18 @@ POINTER = 8
 class Value:
     """What the trace knows of a register's value."""
 
-    __slots__ = ("origin", "via", "taint", "copy")
+    __slots__ = ("origin", "via", "taint", "copy", "frame")
 
-    def __init__(self, origin=None, via=None, taint=frozenset(), copy=None):
+    def __init__(self, origin=None, via=None, taint=frozenset(), copy=None, frame=None):
         self.origin = origin
         self.via = via
         self.taint = taint
         # For an SSE register loaded from memory: (address, width) it holds
         # a copy of, so that a copy of a struct through it keeps its slots.
         self.copy = copy
+        # For an index the frame's base was added to: (rbp or rsp, the
+        # constants added since), where the array it walks starts.
+        self.frame = frame
 
 
 UNKNOWN = Value()
@@ -145,6 +153,10 @@ class Tracer:
         elif base is not None:
             held = self.pointer_in(memory)
             origin, via = held.origin, held.via
+            if held.frame is not None:
+                frame, constant = held.frame
+                origin = ("address", (read(frame) + constant + memory.displacement) &
+                          (2 ** 64 - 1), 0)
             taint |= self.value(base).taint
         if memory.index:
             taint |= self.value(memory.index).taint
@@ -256,7 +268,7 @@ class Tracer:
         if name in ("mov", "movabs") and source in x86.FULL:
             held = self.value(x86.FULL[source])
             if x86.SIZES[operands[0]] == POINTER and x86.SIZES.get(source) == POINTER:
-                return Value(held.origin, held.via, held.taint)
+                return Value(held.origin, held.via, held.taint, frame=held.frame)
             return Value(taint=held.taint)
         if name in ("mov", "movabs") and not loads:
             return Value()          # a constant, known to be made of nothing
@@ -268,6 +280,9 @@ class Tracer:
             mine = self.value(register)
             other = self.value(x86.FULL[source]) if source in x86.FULL else UNKNOWN
             taint = mine.taint | other.taint | load_taint
+            frame = self.frame_after(name, source, mine, other)
+            if frame is not None:
+                return Value(taint=taint, frame=frame)
             if mine.origin is None and other.origin is not None and name == "add":
                 return Value(other.origin, other.via, taint)
             return Value(mine.origin, mine.via, taint)
@@ -275,6 +290,25 @@ class Tracer:
                      frozenset(self.read_taint(instruction))
                      if instruction.reads_destination() else
                      load_taint | frozenset(self.read_taint(instruction)))
+
+    def frame_after(self, name, source, mine, other):
+        """Where an index the frame's base is added to starts, once the
+        add or sub has run: the base added to an index, a constant added or
+        taken away after it, another index added; None for anything else."""
+        plain = lambda value: value.origin is None and value.via is None and value.frame is None
+        if name == "add" and x86.FULL.get(source) in (x86.FRAME_BASE, x86.STACK) and \
+                x86.SIZES.get(source) == POINTER and plain(mine):
+            return (x86.FULL[source], 0)
+        if name == "add" and other.frame is not None and plain(mine):
+            return other.frame
+        if mine.frame is None:
+            return None
+        if source.lstrip("-").startswith("0x") or source.lstrip("-").isdigit():
+            step = int(source, 0)
+            return (mine.frame[0], mine.frame[1] + (step if name == "add" else -step))
+        if name == "add" and source in x86.FULL and plain(other):
+            return mine.frame
+        return None
 
     def address_value(self, memory):
         """What lea makes of a memory operand: an address, its origin that of
@@ -293,16 +327,18 @@ class Tracer:
         if memory.base is None:
             return Value(taint=taint)
         held = self.pointer_in(memory)
-        return Value(held.origin, held.via, self.value(memory.base).taint | taint)
+        frame = (held.frame[0], held.frame[1] + memory.displacement) if held.frame else None
+        return Value(held.origin, held.via, self.value(memory.base).taint | taint, frame=frame)
 
     def pointer_in(self, memory):
         """The register of a memory operand whose value is the pointer: its
         base, or the index where only the index holds one, as g++ adds a
         pointer read into rax to an offset in rdx with [rdx+rax*1]."""
         held = self.value(memory.base)
-        if held.origin is None and held.via is None and memory.index and memory.scale == 1:
+        if held.origin is None and held.via is None and held.frame is None and memory.index and \
+                memory.scale == 1:
             index = self.value(memory.index)
-            if index.origin is not None or index.via is not None:
+            if index.origin is not None or index.via is not None or index.frame is not None:
                 return index
         return held
 

@@ -190,5 +190,141 @@ class Rules(unittest.TestCase):
                          ("a[1]", "p", 1, []))
 
 
+# For an array's own subscript: c and n side by side, c ending where n
+# starts; ps, an array of structs. Each origin of the frame or of lea is
+# of the object that holds its address.
+C = item("main:c", "c", 0x402ff8, 8, "int [2]")
+N = item("main:n", "n", 0x403000, 4, "int [1]")
+PS = item("main:ps", "ps", 0x402000, 16, "Point [2]")
+PS["parts"] = [{"path": "ps[%d].%s" % (k // 2, "xy"[k % 2]), "offset": 4 * k, "size": 4,
+                "kind": "int", "type": "int"} for k in range(4)]
+G = item("static:g", "g", 0x404000, 8, "int [2]", region="static")
+DECLARED_B = dict(B, line=12)
+OWN = (P, A, B, K, C, N, PS, G)
+
+
+def ran(text, objects=OWN, line=12):
+    """The context of a step that ran text on line in main's frame."""
+    letters = {obj["id"]: {offset: "s" for offset in range(obj["size"])} for obj in objects}
+    holding = lambda origin: next(((obj, 1) for obj in objects if
+                                   obj["start"] <= origin[1] < obj["start"] + obj["size"]), None)
+    return accesses.Context(list(objects), [], holding, lambda life: True, letters, "main@1",
+                            line, (text, "main@1", line) if text is not None else None)
+
+
+def at(number, address, size=4, kind="read", made=0, start=None):
+    """An access at an address the code has in it, or for start, worked
+    out from start: the frame's base and an offset (made 0), or lea's."""
+    return {"event": "access", "number": number, "address": address, "size": size,
+            "kind": kind, "via": None, "origin": ("address", address if start is None else start,
+                                                  made), "taint": [], "sources": None}
+
+
+def said(broken):
+    return [(found["rule"], found["seen_by"], found["text"]) for found in broken]
+
+
+ASAN = ["AddressSanitizer"]
+
+
+class Subscripts(unittest.TestCase):
+    def test_an_index_worked_out_as_it_runs_is_judged_from_where_the_array_starts(self):
+        cases = [
+            ("one past the end, on another variable", 0x401008, 4, "read", 0x401000, 0,
+             "x = a[i];", ASAN, "read a[2], one past the end of a"),
+            ("from lea's address", 0x401008, 4, "write", 0x401000, 3, "a[i] = 1;", ASAN,
+             "wrote to a[2], one past the end of a"),
+            ("before it", 0x400ffc, 4, "read", 0x401000, 0, "x = a[i];", ASAN,
+             "read a[-1], 4 bytes before a"),
+            ("8 bytes past the end", 0x401010, 4, "read", 0x401000, 0, "x = a[i];", ASAN,
+             "read a[4], 8 bytes past the end of a"),
+            # Further, AddressSanitizer's build may have another object there.
+            ("further, on another object", 0x401020, 4, "read", 0x401000, 0, "x = a[i];", [],
+             "read a[8], 24 bytes past the end of a"),
+            ("after a global", 0x404008, 4, "read", 0x404000, 1, "x = g[i];", ASAN,
+             "read g[2], one past the end of g"),
+            # Before the first global its build may keep nothing.
+            ("before a global", 0x403ffc, 4, "read", 0x404000, 1, "x = g[i];", [],
+             "read g[-1], 4 bytes before g"),
+            ("a struct's member", 0x402014, 4, "read", 0x402000, 0, "x = ps[i].y;", ASAN,
+             "read ps[2].y, 4 bytes past the end of ps"),
+            ("wider than what is left", 0x401004, 8, "read", 0x401000, 0, "x = a[i];", ASAN,
+             "read 8 bytes at a[1], which has 4 from there"),
+            ("from one past the end of the array it names", 0x402ffc, 4, "read", 0x403000, 0,
+             "x = (c + 2)[i - 2];", None, None),
+            ("from an object it does not name", 0x402ffc, 4, "read", 0x403000, 0, "x = n[i];",
+             ASAN, "read n[-1], 4 bytes before n"),
+            ("inside", 0x401004, 4, "read", 0x401000, 0, "x = a[i];", None, None),
+            ("inside, a member", 0x40200c, 4, "read", 0x402004, 0, "x = ps[i].y;", None, None),
+        ]
+        for name, address, size, kind, start, made, text, seen_by, words in cases:
+            found, broken, _ = accesses.read_through(
+                [at(1, address, size, kind, made, start)], ran(text))
+            with self.subTest(name):
+                self.assertEqual(said(broken), [] if words is None else
+                                 [("outside", seen_by, words + ": undefined behaviour")])
+                self.assertEqual(found[0]["undefined"], broken[0] if broken else None)
+
+    def test_an_index_written_in_the_code_is_judged_where_the_source_says_it_is_evaluated(self):
+        # Each step: a[2] of a, which has 2 elements, is b's bytes.
+        past = [at(1, 0x401008)]
+        cases = [
+            ("int x = a[2];", past, OWN, "read a[2], one past the end of a"),
+            ("x = a[0x2] + 1;", past, OWN, "read a[2], one past the end of a"),
+            ("a[2] = 1;", [at(1, 0x401008, kind="write")], OWN,
+             "wrote to a[2], one past the end of a"),
+            ("x = a[-1];", [at(1, 0x400ffc)], OWN, "read a[-1], 4 bytes before a"),
+            ("x = a[4];", [at(1, 0x401010)], OWN, "read a[4], 8 bytes past the end of a"),
+            ("x = ps[2].y;", [at(1, 0x402014)], OWN, "read ps[2].y, 4 bytes past the end of ps"),
+            # The variable the statement declares, read before it is set.
+            ("int b = a[2];", past, (P, A, DECLARED_B), "read a[2], one past the end of a"),
+            # The same bytes read, then written, by the statement: the first
+            # access is the subscript's.
+            ("int x = a[2];", past + [at(2, 0x401008, kind="write")], OWN,
+             "read a[2], one past the end of a"),
+            # What may be another variable's read, or a subscript not evaluated.
+            ("int x = a[2] + b;", past, OWN, None),
+            ("int b = a[2];", [at(1, 0x401008, kind="write"), at(2, 0x401008)],
+             (P, A, DECLARED_B), None),
+            ("int x = k ? a[2] : 0;", past, OWN, None),
+            ("int x = k && a[2];", past, OWN, None),
+            ("int x = k or a[2];", past, OWN, None),
+            ("int n = sizeof a[2];", past, OWN, None),
+            ("decltype(a[2]) x = k;", past, OWN, None),
+            ("int *e = &a[2];", past, OWN, None),
+            ("int x = s.a[2] + q->a[2] + ::a[2];", past, OWN, None),
+            ("auto f = [&] { return a[2]; };", past, OWN, None),
+            ("[[maybe_unused]] int x = a[2];", past, OWN, None),
+            ("if (a[2]) x = 1;", past, OWN, None),
+            ('puts("a[2]"); /* a[2] */', past, OWN, None),
+            ("x = a[N];", past, OWN, None),
+            ("x = a[1];", past, OWN, None),
+            ("x = p[2];", past, OWN, None),
+            ("int a[2] = {1, 2};", past, (P, dict(A, line=12), B), None),
+            (None, past, OWN, None),
+        ]
+        for text, events, objects, words in cases:
+            found, broken, _ = accesses.read_through(events, ran(text, objects))
+            with self.subTest(text=text, events=len(events)):
+                self.assertEqual(said(broken), [] if words is None else
+                                 [("outside", ASAN, words + ": undefined behaviour")])
+                self.assertEqual([access["undefined"] is not None for access in found],
+                                 [bool(words)] + [False] * (len(found) - 1))
+
+    def test_a_subscript_by_an_integer_literal_is_read_from_the_source_as_written(self):
+        cases = [
+            ("x = a[3] + b[0x10] - c[-1] + d[1'000] + e[07] + f[2u] + g[+2];",
+             [("a", 3), ("b", 16), ("c", -1), ("d", 1000), ("e", 7), ("f", 2), ("g", 2)]),
+            ("x = m[1][2] + n[i] + o[1 + 2];", [("m", 1)]),
+            ("x = '[' + \"]\" [0];", []),
+            ("x = s.v[3] + p->v[3] + ::w[3] + *&h[3] + y[3];", [("y", 3)]),
+            ("int *q = new int[3];", [("int", 3)]),
+            ("f = [&](int k) { return a[3]; };", []),
+        ]
+        for text, found in cases:
+            with self.subTest(text=text):
+                self.assertEqual(accesses.subscripts_in(text), found)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -597,8 +597,10 @@ class Bytes(unittest.TestCase):
                 said[text.split(",")[0]] = picture.under(x, y, "small")
         value = lambda name: by_name(record, name)["parts"][0]["value"]
         self.assertEqual(said["int *unset"], ["%s, 4 bytes past the end of arr" % value("unset")])
-        self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
-        self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
+        # x's block has ended, and the block from new on line 17 is freed.
+        self.assertEqual(said["int *inner"], ["%s, &x, which dangles" % value("inner")])
+        self.assertEqual(said["int *old"], ["%s, the block from new on line 17, which dangles"
+                                            % value("old")])
 
     def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
         seen = set()
@@ -628,6 +630,34 @@ class Bytes(unittest.TestCase):
             self.assertEqual(behind, expected, (name, record["title"]))
             seen.add("some" if expected else "none")
         self.assertEqual(seen, {"some", "none", "leaked"})
+
+    def test_the_legend_says_yellow_only_where_a_value_or_a_byte_is_drawn_on_it(self):
+        seen = set()
+        for name, record in every_stop():
+            parts = [(obj, part) for region in record["regions"] for obj in region["objects"]
+                     for part in obj["parts"] if part.get("changed")]
+            # Yellow behind a value that holds one now, in a box not drawn gone or freed.
+            values = any(part["state"] == "set" and obj["state"] not in ("gone", "freed")
+                         for obj, part in parts)
+            shown = [obj for region in record["regions"] for obj in region["objects"]
+                     if not hidden(obj, region)]
+            in_bytes = any(
+                obj.get("changed") and obj["state"] not in
+                ("gone", "freed", "not set", "not known", "not declared yet") and
+                any(letter == "s" for offset, text in obj.get("defined", [])
+                    for k, letter in enumerate(text)
+                    if any(part.get("changed") and
+                           part["offset"] <= offset + k < part["offset"] + part["size"]
+                           for part in obj["parts"]))
+                for obj in shown)
+            self.assertEqual("yellow behind a value" in svg.values(record), values,
+                             (name, record["title"]))
+            self.assertEqual("yellow behind a byte" in svg.bytes_view(record), in_bytes,
+                             (name, record["title"]))
+            if parts:
+                seen.add((values, in_bytes))
+        self.assertIn((True, True), seen)
+        self.assertTrue(any(not values for values, _ in seen), seen)
 
     def test_a_byte_both_read_and_read_against_a_rule_is_ringed_red(self):
         record = {"accesses": [

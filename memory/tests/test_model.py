@@ -165,6 +165,9 @@ class Targets(unittest.TestCase):
                                "expression": "a + 4"}),
             (0x1024, i, True, {"name": "one past the end of i", "end": True,
                                "expression": "&i + 1"}),
+            # Two rows of three: one past the end is after the second row.
+            (0x1018, dict(a, name="m", type="int [2][3]", size=24), True,
+             {"name": "one past the end of m", "end": True, "expression": "m + 2"}),
             (0x1018, a, True, {"name": "8 bytes past the end of a", "outside": 24,
                                "expression": "(char *)&a + 24"}),
             (0x0ff8, a, True, {"name": "8 bytes before a", "outside": -8}),
@@ -287,6 +290,16 @@ class Records(unittest.TestCase):
         unnamed = by_name(stop(lives, "after line 20: delete new int(3);"),
                           "the block from new on line 20", "heap")
         self.assertEqual(unnamed["state"], "freed")
+
+    def test_a_block_whose_bytes_the_allocator_changed_as_it_was_freed_says_so(self):
+        run = records_of("heap")
+        said = "the block from new on line 10 was freed, and the allocator wrote into it"
+        notes = dict((record["title"], " ".join(record["notes"])) for record in run.records)
+        self.assertIn(said, notes["after line 14: delete one;"])
+        self.assertIn("the block from malloc on line 13 was freed", notes[
+            "after line 16: std::free(raw);"])
+        self.assertEqual([title for title, text in notes.items() if "was freed" in text],
+                         ["after line 14: delete one;", "after line 16: std::free(raw);"])
 
     def test_padding_is_never_a_value_and_each_member_is_set_on_its_own(self):
         record = stop(records_of("structs"), "after line 17: pp->y = 2.5;")

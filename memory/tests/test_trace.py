@@ -115,6 +115,41 @@ class Pointers(unittest.TestCase):
                                  (q["number"], ("address", ARR, 1)))
                 self.assertEqual(element["taint"], sorted([q["number"], k["number"]]))
 
+    def test_an_array_indexed_with_no_pointer_is_the_origin_of_its_element(self):
+        # a[i], m[i][0] and c[i][j], i = 3 and j = 1, as each compiler
+        # writes them: the origin is where the array starts, not where the
+        # element lands.
+        A, M, C = FRAME - 0x18, FRAME - 0x50, FRAME - 0x5f
+        cases = [
+            ("a[i], the frame's base, an index and an offset", [
+                ("mov    eax,DWORD PTR [rbp-0x8]", {}), ("cdqe", {"rax": 3}),
+                ("mov    eax,DWORD PTR [rbp+rax*4-0x18]", {})], A + 12, ("address", A, 0)),
+            ("m[i][0], g++'s base added to the index", [
+                ("mov    rax,rdx", {"rdx": 3}), ("shl    rax,0x2", {"rax": 3}),
+                ("add    rax,rbp", {"rax": 12}), ("sub    rax,0x50", {"rax": FRAME + 12}),
+                ("mov    eax,DWORD PTR [rax]", {"rax": M + 12})], M + 12, ("address", M, 0)),
+            ("c[i][j], another index added after the base", [
+                ("add    rax,rbp", {"rax": 15}), ("add    rax,rcx", {"rax": FRAME + 15, "rcx": 1}),
+                ("sub    rax,0x5f", {"rax": FRAME + 16}),
+                ("movzx  eax,BYTE PTR [rax]", {"rax": C + 16})], C + 16, ("address", C, 0)),
+            ("m[i][0] written, g++'s lea after the base", [
+                ("add    rax,rbp", {"rax": 12}), ("lea    rdx,[rax-0x50]", {"rax": FRAME + 12}),
+                ("mov    DWORD PTR [rdx],eax", {"rdx": M + 12})], M + 12, ("address", M, 0)),
+            ("m[i][0], clang++'s lea and an index", [
+                ("lea    rax,[rbp-0x50]", {}), ("imul   rcx,rcx,0xc", {"rcx": 3}),
+                ("add    rax,rcx", {"rax": M, "rcx": 12}),
+                ("mov    eax,DWORD PTR [rax+rcx*4]", {"rax": M + 12, "rcx": 0})],
+             M + 12, ("address", M, 1)),
+            ("the base's value made something else", [
+                ("add    rax,rbp", {"rax": 12}), ("shl    rax,0x1", {"rax": FRAME + 12}),
+                ("mov    eax,DWORD PTR [rax]", {"rax": M})], M, None),
+        ]
+        for name, steps, address, origin in cases:
+            events = Machine().statement(*steps)
+            _, found, _, via, made_from = accesses(events)[-1]
+            with self.subTest(name):
+                self.assertEqual((found, via, made_from), (address, None, origin))
+
     def test_a_pointer_stored_and_read_back_keeps_its_origin_through_the_slots(self):
         machine = Machine()
         machine.statement(*DECLARED[:3])
