@@ -1003,6 +1003,25 @@ class Builder:
                         and obj["state"] in (STATE_NOT_SET, STATE_UNKNOWN):
                     # A new object with no value yet: nothing changed it.
                     obj["changed"] = False
+                if obj["changed"] and old is not None and old.get("chunks"):
+                    obj["changed_bytes"] = differing_bytes(old, obj)
+
+
+def differing_bytes(old, obj):
+    """The offsets of an object's bytes whose value, or whether it is set,
+    differs from the object's at the stop before, as [start, end) ranges:
+    a part that changed may keep some of its bytes as they were."""
+    was, now = bytes_of(old.get("chunks", [])), bytes_of(obj.get("chunks", []))
+    was_set, now_set = letters_of(old.get("defined", [])), letters_of(obj.get("defined", []))
+    ranges = []
+    for offset in sorted(set(was) | set(now)):
+        if was.get(offset) == now.get(offset) and was_set.get(offset) == now_set.get(offset):
+            continue
+        if ranges and ranges[-1][1] == offset:
+            ranges[-1][1] = offset + 1
+        else:
+            ranges.append([offset, offset + 1])
+    return ranges
 
 
 def returned_local(last, returned):

@@ -107,6 +107,12 @@ def uses_escapes(out):
     return any(mark in line for line in out)
 
 
+def draws_green(out):
+    """Whether the lines of a picture draw a green ring or a green arrow."""
+    return any('class="read ring"' in line or 'class="read"' in line or
+               'class="read dangles"' in line for line in out)
+
+
 # What the pictures say in words: their description and alt text.
 
 def describe(record):
@@ -212,7 +218,14 @@ def undefined_lines(record):
             lines.append(text)
         if found.get("seen"):
             lines.append(found["seen"])
+        elif found.get("seen_by") == [] and NOT_SEEN not in lines:
+            # A reader who checks the view against the tools is told why
+            # they are silent.
+            lines.append(NOT_SEEN)
     return lines
+
+
+NOT_SEEN = "neither AddressSanitizer nor memcheck reports this one"
 
 
 # Shared pieces of a card.
@@ -258,11 +271,13 @@ def title_lines(record):
     """The lines under the stop's title, each (text, css): what the
     statement did and broke, what was called and returned, what it wrote,
     and the notes."""
-    lines = [(line, "note undefined-text") for line in undefined_lines(record)]
-    lines.extend((line, "note") for line in access_lines(record))
+    lines = [(line, "note" if line == NOT_SEEN else "note undefined-text")
+             for line in undefined_lines(record)]
     if record.get("called"):
+        # What follows is what the call did in passing its arguments.
         lines.append(("%s was called from line %d" % (record["called"]["function"],
                                                       record["called"]["line"]), "note"))
+    lines.extend((line, "note") for line in access_lines(record))
     if record.get("returned"):
         returned = record["returned"]
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
@@ -549,6 +564,10 @@ def values(record, text=None):
     marks = state_marks(record)
     if uses_escapes(drawing.body) or uses_escapes(title_markup(record, width, drawing.lines)):
         marks.add("byte")
+    if not draws_green(drawing.body):
+        # What was read is said in words only, as a pointer read to get to
+        # no object, a null one, whose box is ringed red.
+        marks.discard("read")
     legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)
@@ -800,7 +819,7 @@ def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(BYTES_MARKS.get(mark, mark) for mark in state_marks(record)
-                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside"))
+                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside", "end"))
     shown = [obj for region in record["regions"] for obj in region["objects"]
              if not hidden_bytes(obj, region)]
     if not any(obj["state"] == STATE_FREED for obj in shown):
@@ -808,7 +827,8 @@ def bytes_view(record, text=None):
     marks.discard("changed bytes")
     if any(yellow_offsets(obj) for obj in shown):
         marks.add("changed bytes")
-    if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
+    if any(box_class(obj["state"], True) == "pointer" and
+           any(part["kind"] == "pointer" for part in obj["parts"]) for obj in shown):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
         marks.update("read bytes" if access["kind"] == "read" else "written"
@@ -879,13 +899,18 @@ BYTES_MARKS = {"changed": "changed bytes", STATE_NOT_SET: "not set bytes",
 def changed_offsets(obj):
     """The offsets of an object's bytes that changed since the stop before:
     those of each part that changed, or all of them where the object has no
-    parts."""
+    parts, that differ from the object's bytes there."""
     if not obj.get("changed"):
         return set()
     if not obj["parts"]:
-        return set(range(obj.get("size", 0)))
-    return set(offset for part in obj["parts"] if part.get("changed")
-               for offset in range(part["offset"], part["offset"] + part["size"]))
+        found = set(range(obj.get("size", 0)))
+    else:
+        found = set(offset for part in obj["parts"] if part.get("changed")
+                    for offset in range(part["offset"], part["offset"] + part["size"]))
+    if "changed_bytes" in obj:
+        # Of those, the bytes that differ from the stop before.
+        found &= set(offset for start, end in obj["changed_bytes"] for offset in range(start, end))
+    return found
 
 
 def yellow_offsets(obj):
