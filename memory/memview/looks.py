@@ -76,8 +76,8 @@ MARKS = {
     "read bytes": Look("read", "green ring: what the statement read"),
     "written": Look("written", "blue ring: what the statement wrote"),
     "changed": Look("changed", "yellow behind a value: what changed since the stop before"),
-    "changed bytes": Look("changed", "yellow behind a byte: what changed since the stop "
-                                     "before"),
+    "changed bytes": Look("changed", "yellow behind a byte: its value changed since the "
+                                     "stop before"),
     "undefined": Look("undefined", "red: what the language does not allow, undefined "
                                    "behaviour; of a run that does it, the language promises "
                                    "nothing, not even of what ran before"),

@@ -1008,14 +1008,14 @@ class Builder:
 
 
 def differing_bytes(old, obj):
-    """The offsets of an object's bytes whose value, or whether it is set,
-    differs from the object's at the stop before, as [start, end) ranges:
-    a part that changed may keep some of its bytes as they were."""
+    """The offsets of an object's bytes whose value differs from the
+    object's at the stop before, as [start, end) ranges: a part that changed
+    may keep some of its bytes as they were, as a pointer's highest two
+    are 00 before and after it is given an address on the stack."""
     was, now = bytes_of(old.get("chunks", [])), bytes_of(obj.get("chunks", []))
-    was_set, now_set = letters_of(old.get("defined", [])), letters_of(obj.get("defined", []))
     ranges = []
     for offset in sorted(set(was) | set(now)):
-        if was.get(offset) == now.get(offset) and was_set.get(offset) == now_set.get(offset):
+        if was.get(offset) == now.get(offset):
             continue
         if ranges and ranges[-1][1] == offset:
             ranges[-1][1] = offset + 1

@@ -647,10 +647,7 @@ class Bytes(unittest.TestCase):
                     old = before.get(obj["id"], {})
                     was = {}
                     if old.get("chunks"):
-                        old_letters = dict((offset + k, letter) for offset, text in old["defined"]
-                                           for k, letter in enumerate(text))
-                        was = dict((int(old["address"], 16) + offset + k,
-                                    (byte, old_letters.get(offset + k)))
+                        was = dict((int(old["address"], 16) + offset + k, byte)
                                    for offset, text in old["chunks"]
                                    for k, byte in enumerate(text.split()))
                     now = dict((start + offset + k, byte) for offset, text in obj["chunks"]
@@ -660,8 +657,7 @@ class Bytes(unittest.TestCase):
                             expected.update(start + offset for offset in range(
                                 part["offset"], part["offset"] + part["size"])
                                 if letters.get(offset) == "s" and
-                                (not was or was.get(start + offset) != (now.get(start + offset),
-                                                                        "s")))
+                                (not was or was.get(start + offset) != now.get(start + offset)))
                     if obj["state"] == "leaked":
                         seen.add("leaked")
             self.assertEqual(behind, expected, (name, record["title"]))
@@ -697,20 +693,13 @@ class Bytes(unittest.TestCase):
             # Yellow behind a value that holds one now, in a box not drawn gone or freed.
             values = any(part["state"] == "set" and obj["state"] not in ("gone", "freed")
                          for obj, part in parts)
-            shown = [obj for region in record["regions"] for obj in region["objects"]
-                     if not hidden(obj, region)]
-            in_bytes = any(
-                obj.get("changed") and obj["state"] not in
-                ("gone", "freed", "not set", "not known", "not declared yet") and
-                any(letter == "s" for offset, text in obj.get("defined", [])
-                    for k, letter in enumerate(text)
-                    if any(part.get("changed") and
-                           part["offset"] <= offset + k < part["offset"] + part["size"]
-                           for part in obj["parts"]))
-                for obj in shown)
+            # Yellow behind a byte: a band of a cell's height, not the legend's swatch.
+            picture = svg.bytes_view(record)
+            in_bytes = any(node.get("class") == "changed" and node.get("height") == "16"
+                           for node in Picture(picture).root.iter(SVG + "rect"))
             self.assertEqual("yellow behind a value" in svg.values(record), values,
                              (name, record["title"]))
-            self.assertEqual("yellow behind a byte" in svg.bytes_view(record), in_bytes,
+            self.assertEqual("yellow behind a byte" in picture, in_bytes,
                              (name, record["title"]))
             if parts:
                 seen.add((values, in_bytes))
