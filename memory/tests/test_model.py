@@ -98,6 +98,11 @@ class Targets(unittest.TestCase):
         scalar("heap:2", "the block from new on line 10", 0x6000, 4, heap=True, how="new",
                alloc_line=10, state="freed"),
         scalar("main:j", "j", 0x1040, 4, state="gone"),
+        {"id": "heap:3", "name": "the block from new on line 13", "type": "Node",
+         "start": 0x7000, "size": 16, "region": "heap", "heap": True, "how": "new",
+         "alloc_line": 13, "parts": [
+             {"path": ".value", "offset": 0, "size": 4, "kind": "int"},
+             {"path": ".next", "offset": 8, "size": 8, "kind": "pointer"}]},
     ]
 
     def target(self, address, size=4, here="main@1", code=None, hint=None):
@@ -121,6 +126,8 @@ class Targets(unittest.TestCase):
              "[1] of the block from new[] on line 9"),
             (dict(address=0x5000, size=12), "the block from new[] on line 9",
              "the block from new[] on line 9"),
+            (dict(address=0x7008, size=8), "next of the block from new on line 13",
+             "next of the block from new on line 13"),
             (dict(address=0x9999), "no object this view knows", "0x9999"),
         ]
         for arguments, name, expression in cases:
