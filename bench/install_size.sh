@@ -18,6 +18,10 @@ command -v debootstrap >/dev/null || { echo "install_size.sh: debootstrap is not
 
 mapfile -t packages < <(sed -n '/^## Test it$/,/^## /p' README.md |
   grep -o -m 1 'apt-get install [^&]*' | tr ' ' '\n' | sed '1,2d; /^-/d; /^$/d')
+# The release this machine runs, read by sourcing os-release, as
+# os-release(5) allows: the file is the system's, not one of the project's,
+# so shellcheck has nothing here to follow.
+# shellcheck source=/dev/null
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -239,7 +239,7 @@ EOF
 # input.
 shapes=(
   'frames ;; ^[0-9]+\. in set_to_20, before line 10: .*, called from line 19$ ;; int \*p +8 .* -> main'"'"'s i$ ;; ^  add_one returned 21$'
-  'linked_list ;; Node \*head +8 .* -> the block from new on line 13$ ;; ^• 0x[0-9a-f]+ +Node, new on line 13 +16 +02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 +\{value = 2, next = 0x0, null\}$ ;; ^  read the block from new on line 13 through \.next of the block from new on line 13, freed on line 15: undefined behaviour$'
+  'linked_list ;; Node \*head +8 .* -> the block from new on line 13$ ;; ^• 0x[0-9a-f]+ +Node, new on line 13 +16 +02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 +\{value = 2, next = 0x0, null\}$ ;; ^  read the block from new on line 13 through next of the block from new on line 13, freed on line 15: undefined behaviour$'
   'heap ;; int \*one .* -> the block from new on line 10, which was freed: dangling$ ;; int \[3\], new\[\] on line 11 .* \{1, \?, \?\}; leaked$ ;; char \[5\], malloc on line 13 .* not set$'
   'arrays ;; int \*end .* -> one past the end of a$ ;; char \*inside .* -> byte 2 of a\[1\]$ ;; int \*first .* -> a\[0\]$ ;; ^  the statement wrote a\[2\] through third$'
   'structs ;; Point pt .* \{tag = \?, x = 4, y = 2\.5\}; partly set$ ;; Point \*pp .* -> pt$ ;; double \*py .* -> pt\.y$'

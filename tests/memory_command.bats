@@ -61,7 +61,7 @@ for setting in settings.SETTINGS:
   grep -q "(gdb) memory-stop-limit is 7\\.$" <<<"$output" || { echo "memory-stop-limit 7 did not take"; failed=1; }
   ! grep -q 'Traceback' <<<"$output" || failed=1
   ((!failed)) || printf '%s\n' "$output"
-  return "$failed"
+  ((failed == 0))
 }
 
 @test "memory at a stop prints the table of that stop and draws it; memory run runs the view and puts gdb back as it was" {
@@ -122,5 +122,5 @@ for setting in settings.SETTINGS:
         { echo "HACKING.md does not say \$$name is $default"; failed=1; }
     fi
   done < <(settings_table)
-  return "$failed"
+  ((failed == 0))
 }

@@ -6,8 +6,9 @@
 # it handles goes on, one that ends it is the last stop, a C program's
 # output written at exit reaches the last stop, gdb's --args reach it, a
 # deep stack and a large array are drawn in part and cut truly; and the
-# view itself stopped by SIGINT or SIGTERM keeps what it drew, exits 1, and
-# leaves no process and no file of its own behind.
+# view itself stopped by SIGINT or SIGTERM, between stops or in the middle
+# of a long step, keeps what it drew, exits 1, and leaves no process and no
+# file of its own behind.
 
 load test_helper
 
@@ -50,15 +51,28 @@ print(json.dumps(json.loads(html.unescape(match.group(1)))))
 PY
 }
 
-# The processes of the process group $1, from /proc: its fifth field.
-in_group() {
-  local stat fields
+# The processes whose parent is $1, one a line, each as its number and its
+# start time, from /proc: the fourth and the 22nd fields of its stat.
+children() {
+  local stat fields parent started
   for stat in /proc/[0-9]*/stat; do
-    fields=$(cat "$stat" 2>/dev/null) || continue
+    { read -r fields <"$stat"; } 2>/dev/null || continue
     fields=${fields##*) }
-    read -r _ _ group _ <<<"$fields"
-    [[ $group != "$1" ]] || echo "${stat//[^0-9]/}"
+    read -r _ parent _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ started _ <<<"$fields"
+    [[ $parent != "$1" ]] || echo "${stat//[^0-9]/} $started"
   done
+}
+
+# Those of the processes $1 (as children prints them) still running: the
+# same number started at the same time, and not a zombie.
+still_running() {
+  local process started fields state now
+  while read -r process started; do
+    { read -r fields <"/proc/$process/stat"; } 2>/dev/null || continue
+    fields=${fields##*) }
+    read -r state _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ now _ <<<"$fields"
+    [[ $state == Z || $now != "$started" ]] || echo "$process"
+  done <<<"$1"
 }
 
 @test "a program's own end: abort, and a C program's output written at its exit, on both compilers" {
@@ -84,7 +98,7 @@ in_group() {
       fi
     done
   done
-  return "$failed"
+  ((failed == 0))
 }
 
 @test "a signal the program handles is handed to it, its stop says it came, and the run goes on" {
@@ -135,34 +149,73 @@ sys.exit(0 if ok else 1)' || { last_record; return 1; }
   fi
 }
 
+# Whether one of the processes $1 (as children prints them) is asleep, in
+# clock_nanosleep or nanosleep, system calls 230 and 35, from /proc: the
+# first field of its syscall.
+asleep() {
+  local process call
+  while read -r process _; do
+    { read -r call _ <"/proc/$process/syscall"; } 2>/dev/null || continue
+    [[ $call != 230 && $call != 35 ]] || return 0
+  done <<<"$1"
+  return 1
+}
+
 @test "the view stopped by SIGINT or SIGTERM keeps its stops and page, exits 1, and leaves nothing of its own" {
-  local signal
-  for signal in INT TERM; do
-    local pictures=$BATS_TEST_TMPDIR/pictures-$signal temporary=$BATS_TEST_TMPDIR/tmp-$signal
-    mkdir -p "$temporary"
-    # gdb in a process group of its own, with the view's temporary files in a
-    # directory of the test's.
-    TMPDIR=$temporary setsid gdb -q -batch -ex "set \$memory_dir = \"$pictures\"" \
-      -ex 'set $stop_limit = 100000' -x "$POINTERS_SOURCE_DIR/memory/view.py" \
-      "$built/long_loop.g++" </dev/null >"$BATS_TEST_TMPDIR/out-$signal" 2>&1 &
-    local gdb=$! waited=0
-    # Until it has drawn some stops.
-    until (($(grep -c '^[0-9]*\. ' "$BATS_TEST_TMPDIR/out-$signal") > 20)) || ((waited > 300)); do
-      sleep 0.1
-      waited=$((waited + 1))
+  # Each row: the program, and when the signal is sent: once the view has
+  # drawn some stops, or once the program sleeps in a step given an hour,
+  # which the signal must cut short.
+  local rows=("long_loop|drawn" "end_sleep|asleep") row program moment signal
+  for row in "${rows[@]}"; do
+    IFS='|' read -r program moment <<<"$row"
+    for signal in INT TERM; do
+      local name=$program-$signal
+      local pictures=$BATS_TEST_TMPDIR/pictures-$name temporary=$BATS_TEST_TMPDIR/tmp-$name
+      local out=$BATS_TEST_TMPDIR/out-$name
+      mkdir -p "$temporary"
+      # There before gdb, which the shell starts in the background, opens it.
+      : >"$out"
+      # gdb in a process group of its own, with the view's temporary files in
+      # a directory of the test's.
+      TMPDIR=$temporary setsid gdb -q -batch -ex "set \$memory_dir = \"$pictures\"" \
+        -ex 'set $stop_limit = 100000' -ex 'set $step_seconds = 3600' \
+        -x "$POINTERS_SOURCE_DIR/memory/view.py" "$built/$program.g++" </dev/null >"$out" 2>&1 &
+      local gdb=$! ready=0 until=$((SECONDS + 60))
+      while ((!ready && SECONDS < until)); do
+        if [[ $moment == drawn ]]; then
+          if (($(grep -c '^[0-9]*\. ' "$out") > 20)); then ready=1; fi
+        elif asleep "$(children "$gdb")"; then
+          ready=1
+        fi
+        ((ready)) || sleep 0.1
+      done
+      ((ready)) || echo "$program never came to the moment for SIG$signal: $moment"
+      # The program's two runs, each in a process group of its own, both
+      # started before the first stop.
+      local runs
+      runs=$(children "$gdb")
+      kill "-$signal" "$gdb"
+      # gdb ends soon, not once the step's hour is up: a minute at most.
+      until=$((SECONDS + 60))
+      while kill -0 "$gdb" 2>/dev/null && ((SECONDS < until)); do
+        sleep 0.1
+      done
+      kill -KILL "$gdb" 2>/dev/null && echo "SIG$signal did not end gdb"
+      local status=0
+      wait "$gdb" || status=$?
+      local left said staged
+      left=$(still_running "$runs")
+      said=$(tail -n 1 "$out")
+      # The view's own names in the directory it draws into: its stage and lock.
+      staged=$(find "$pictures" -mindepth 1 -maxdepth 1 -name '.memory-view*')
+      if ((!ready || status != 1)) || [[ $said != "memory view: stopped by SIG$signal: the page holds the "*" stops drawn so far" ]] ||
+        [[ ! -s $pictures/index.html ]] || [[ -z $runs ]] || [[ -n $left ]] || [[ -n $(ls -A "$temporary") ]] ||
+        [[ -n $staged ]]; then
+        printf '%s, SIG%s: status %s, runs %s, processes left: %s, files left: %s %s\n' "$program" "$signal" \
+          "$status" "${runs//$'\n'/, }" "$left" "$(ls -A "$temporary")" "$staged"
+        tail -n 5 "$out"
+        return 1
+      fi
     done
-    kill "-$signal" "$gdb"
-    local status=0
-    wait "$gdb" || status=$?
-    local left
-    left=$(in_group "$gdb")
-    local said
-    said=$(tail -n 1 "$BATS_TEST_TMPDIR/out-$signal")
-    if ((status != 1)) || [[ $said != "memory view: stopped by "*": the page holds the "*" stops drawn so far" ]] ||
-      [[ ! -s $pictures/index.html ]] || [[ -n $left ]] || [[ -n $(ls -A "$temporary") ]]; then
-      printf 'SIG%s: status %s, processes left: %s, files left: %s\n' "$signal" "$status" "$left" "$(ls -A "$temporary")"
-      tail -n 5 "$BATS_TEST_TMPDIR/out-$signal"
-      return 1
-    fi
   done
 }

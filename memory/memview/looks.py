@@ -63,27 +63,29 @@ MARKS = {
                            "object at that address"),
     "null": Look("null", "nullptr in a pointer's box: a null pointer, which points at no "
                          "object"),
-    "dangling": Look("dangling", "dashed arrow: a pointer that dangles: the object it was "
-                                 "made from has gone"),
+    "dangling": Look("dangling", "dashed arrow: a pointer that dangles, to the object it "
+                                 "was made from, which has gone; another object may have its "
+                                 "address now"),
     "end": Look("unused", "faint cell end: one past an array's last element, where a pointer "
                           "may point, to stop at, but never read or write"),
     "outside": Look("outside", "a pointer's address outside the object it was made from, "
-                               "past one past its end or before it: making it is undefined "
-                               "behaviour"),
+                               "beyond one past its end or before its start: making it is "
+                               "undefined behaviour"),
     "read": Look("read", "green ring: what the statement read; green arrow: a pointer it "
                          "read to get to an object"),
     "read bytes": Look("read", "green ring: what the statement read"),
     "written": Look("written", "blue ring: what the statement wrote"),
     "changed": Look("changed", "yellow behind a value: what changed since the stop before"),
-    "changed bytes": Look("changed", "yellow behind a byte: what changed since the stop "
-                                     "before"),
+    "changed bytes": Look("changed", "yellow behind a byte: its value changed since the "
+                                     "stop before"),
     "undefined": Look("undefined", "red: what the language does not allow, undefined "
                                    "behaviour; of a run that does it, the language promises "
                                    "nothing, not even of what ran before"),
     "not set bytes": Look("not-set", "hatched, faint bytes: not set; they hold whatever was there, "
                                      "which can be anything"),
     "undeclared bytes": Look("undeclared", "dotted box: memory the frame keeps for a variable "
-                                           "whose declaration has not run"),
+                                           "whose declaration has not run; its bytes are "
+                                           "whatever was there"),
     "unused": Look("unused", "faint box: bytes no object uses"),
     "padding": Look("padding", "faint bytes inside an object: padding, which no member uses"),
     "byte": Look("byte", "pink, underlined: a character C++ writes with a backslash: \\n "

@@ -9,6 +9,7 @@ stopped."""
 import atexit
 import json
 import os
+import signal
 import sys
 import traceback
 
@@ -52,6 +53,7 @@ class View:
         self.stop_limit = None
         self.written = 0
         self.memcheck = False
+        self.drawn = False    # whether the page is written
 
     def setting(self, name):
         return settings.read(name, self.given)
@@ -163,9 +165,9 @@ class View:
         if record["stop"] == 1:
             # Said once the first stop has been read: a build the view
             # cannot show is refused before it.
-            say("%s runs twice, side by side, as the %s debug build: a copy of the run, each "
-                "new variable's bytes flipped, tells which bytes the program set, and what the "
-                "program does outside its memory, such as writing a file, it does twice%s. "
+            say("%s runs twice, side by side, as the %s debug build: the second run tells "
+                "which bytes the program set, and what the program does outside its memory, "
+                "such as writing a file, it does twice%s. "
                 "What is in memory at each stop: address, declaration, size, bytes, value; %s "
                 "marks what changed."
                 % (os.path.basename(self.program.source), self.program.compiler,
@@ -182,6 +184,7 @@ class View:
         source = self.session.source.lines(self.program.source)
         files.write_page(self.directory, self.builder.records,
                          os.path.basename(self.program.source), source, self.stop_limit)
+        self.drawn = True
         records = self.builder.records
         ends = bool(records) and records[-1]["where"] == "end"
         say("%d stops%s, each drawn twice, and a page to step through them: %s"
@@ -189,17 +192,19 @@ class View:
                os.path.join(names_of(self.directory), "index.html")))
 
     def stopped(self, how):
-        """The view was stopped before the run's end: the stops drawn so far
-        are kept, with a page to step through them, and a last stop that
-        says so."""
-        if self.finished or self.builder is None or not self.builder.records or \
-                self.directory is None:
+        """The view was stopped: the stops drawn so far are kept, with a page
+        to step through them and a last stop that says so, unless the page
+        was written already, as when the signal came as it was written or
+        memcheck ran."""
+        if (self.finished and not self.drawn) or self.builder is None or \
+                not self.builder.records or self.directory is None:
             complain("stopped by %s, before it had drawn a stop" % how)
             return
         try:
-            record = self.builder.end(None, {"kind": "interrupted", "signal": how})
-            files.write_stop(self.directory, record, self.stop_limit)
-            self.write_page()
+            if not self.drawn:
+                record = self.builder.end(None, {"kind": "interrupted", "signal": how})
+                files.write_stop(self.directory, record, self.stop_limit)
+                self.write_page()
         except Exception as error:  # drawing what there is is all that is left to do
             complain("stopped by %s, and could not write the page: %s" % (how, error))
             return
@@ -218,10 +223,17 @@ def run(view):
     try:
         return 0 if view.run() else 1
     except Refused as refused:
-        complain(refused)
+        if not stopped_by_signal(view):
+            complain(refused)
     except (Interrupted, KeyboardInterrupt) as interrupted:
-        view.stopped(str(interrupted) or "an interrupt, SIGINT or SIGTERM")
+        if isinstance(interrupted, Interrupted):
+            hold_signals()
+            view.stopped(str(interrupted))
+        elif not stopped_by_signal(view):
+            view.stopped("an interrupt, SIGINT or SIGTERM")
     except Exception as error:  # a fault of the view's own, said in one line
+        if stopped_by_signal(view):
+            return 1
         if view.setting("debug"):
             traceback.print_exc()
         complain("failed: %s: %s (set $debug = 1 to see where)"
@@ -229,6 +241,19 @@ def run(view):
     finally:
         view.clean_up()
     return 1
+
+
+def stopped_by_signal(view):
+    """Stops the view, if a signal taken came, whatever it failed with
+    then: gdb sees SIGINT too, and fails the command it is running with
+    Quit, or raises KeyboardInterrupt. Whether one came."""
+    from .session import STOP
+    name = STOP.came()
+    if name is None:
+        return False
+    hold_signals()
+    view.stopped(name)
+    return True
 
 
 def run_moment(view):
@@ -263,9 +288,9 @@ def batch():
     view = View(convenience)
 
     def at_exit():
-        # gdb ends itself on SIGTERM, SIGHUP and the like, and runs this as
-        # it goes: the quit it was given is raised as KeyboardInterrupt at
-        # the first line of Python run, the one before this.
+        # gdb ends itself on SIGHUP and the like, and runs this as it goes:
+        # the quit it was given is raised as KeyboardInterrupt at the first
+        # line of Python run, the one before this.
         if not view.finished:
             view.stopped("a signal that ended gdb")
             view.clean_up()
@@ -274,8 +299,15 @@ def batch():
     sys.unraisablehook = quiet_interrupt(sys.unraisablehook)
     atexit.register(at_exit)
     atexit.register(lambda: None)
+    take_signals()
     status = run(view)
     view.finished = True
+    # The run is over: a signal from now on is held and goes unheeded, and
+    # one that came since the view last looked, as it wrote the page, stops
+    # it all the same.
+    hold_signals()
+    if status == 0 and stopped_by_signal(view):
+        status = 1
     try:
         gdb.execute("kill inferiors %s" % " ".join(str(inferior.num) for inferior in
                                                    gdb.inferiors() if inferior.pid),
@@ -283,6 +315,43 @@ def batch():
     except gdb.error:
         pass
     gdb.execute("quit %d" % status)
+
+
+# The signals that stop the view in batch mode.
+TAKEN = (signal.SIGINT, signal.SIGTERM)
+
+
+def take_signals():
+    """Makes SIGINT and SIGTERM stop the view between two steps, cutting
+    short the one running (session.STOP), never in the middle of its own
+    work. Left to gdb, SIGTERM ends gdb inside whatever command it is
+    running, and the view's exit handler runs there, its words kept as
+    that command's output; so Python's handler takes it. SIGINT gdb keeps
+    handling (it puts its own handler back whenever it calls Python) and
+    hands to Python's, whose default raises KeyboardInterrupt at whatever
+    line of the view runs next. Python's handler writes each signal's
+    number to the wakeup pipe as it comes, whatever gdb is doing; the
+    view's handler, which Python runs between two lines, only holds the
+    signals from then on."""
+    from .session import STOP
+    reader, writer = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+    signal.set_wakeup_fd(writer)
+    for number in TAKEN:
+        signal.signal(number, lambda number, frame: hold_signals())
+        # What the signal interrupts goes on, as with gdb's own handlers.
+        signal.siginterrupt(number, False)
+    STOP.take(reader)
+
+
+def hold_signals():
+    """Blocks the signals taken, once one has come or the run is over: a
+    second would stop the view again as it stops, and as gdb quits, it
+    hands SIGINT to a Python it has already ended, and crashes. gdb's own
+    threads and the view's block them already; the programs gdb starts
+    begin with none blocked."""
+    from .session import STOP
+    if STOP.pipe is not None:
+        signal.pthread_sigmask(signal.SIG_BLOCK, TAKEN)
 
 
 def quiet_interrupt(hook):

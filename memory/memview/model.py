@@ -146,9 +146,9 @@ class Builder:
         frame = snapshot["frames"][0]
         record = self.record(snapshot, None, "at", frame["line"], frame, 0, quiet=True)
         record["notes"].append(
-            "one stop, not a run the view stepped: whether each byte was ever set cannot be "
-            "told, so all are shown as values, and blocks the program allocated before are "
-            "not shown; memory run shows both")
+            "drawn from this stop alone: the view did not run the program to here, so it "
+            "cannot tell which bytes were ever set (it shows every one as a value) and does "
+            "not know the blocks allocated before; memory run shows both")
         return record
 
     def code(self, file):
@@ -369,6 +369,7 @@ class Builder:
         if part is not None and part.get("text"):
             record["statement"] = part["text"]
         self.mark_changes(record)
+        record["notes"].extend(self.freed_notes(record, previous))
         for obj in objects:
             for key in ("start", "region", "pointed", "freed_now", "heap", "literal", "birth"):
                 obj.pop(key, None)
@@ -452,6 +453,23 @@ class Builder:
         if not heap["objects"] and heap in regions:
             regions.remove(heap)
         return notes
+
+    @staticmethod
+    def freed_notes(record, previous):
+        """A block freed by the statement whose bytes changed with no write
+        of the program's to it: the allocator wrote there, as glibc's keeps
+        its own data in a block it takes back."""
+        if previous is None:
+            return []
+        before = dict((obj["id"], obj) for region in previous["regions"]
+                      for obj in region["objects"])
+        written = set(access.get("object") for access in record["accesses"]
+                      if access["kind"] != "read")
+        return ["%s was freed, and the allocator wrote into it: it keeps its own data in a "
+                "freed block" % obj["name"] for region in record["regions"]
+                for obj in region["objects"]
+                if obj.get("freed_now") and obj["id"] not in written and
+                before.get(obj["id"], {}).get("chunks") not in (None, obj.get("chunks"))]
 
     def run_notes(self, snapshot, quiet):
         """What the stop says of the run beside memory: an exception thrown
@@ -985,6 +1003,25 @@ class Builder:
                         and obj["state"] in (STATE_NOT_SET, STATE_UNKNOWN):
                     # A new object with no value yet: nothing changed it.
                     obj["changed"] = False
+                if obj["changed"] and old is not None and old.get("chunks"):
+                    obj["changed_bytes"] = differing_bytes(old, obj)
+
+
+def differing_bytes(old, obj):
+    """The offsets of an object's bytes whose value differs from the
+    object's at the stop before, as [start, end) ranges: a part that changed
+    may keep some of its bytes as they were, as a pointer's highest two
+    are 00 before and after it is given an address on the stack."""
+    was, now = bytes_of(old.get("chunks", [])), bytes_of(obj.get("chunks", []))
+    ranges = []
+    for offset in sorted(set(was) | set(now)):
+        if was.get(offset) == now.get(offset):
+            continue
+        if ranges and ranges[-1][1] == offset:
+            ranges[-1][1] = offset + 1
+        else:
+            ranges.append([offset, offset + 1])
+    return ranges
 
 
 def returned_local(last, returned):

@@ -3,8 +3,10 @@
 
 """gdb set up for the view, and what a run needs around it: gdb's stop and
 exit events, a watchdog that cuts a step that runs too long, the session's
-standard input handed to each run, and the program's source as read."""
+standard input handed to each run, what stops the view in batch mode, and
+the program's source as read."""
 
+import contextlib
 import glob
 import os
 import re
@@ -18,7 +20,7 @@ import threading
 
 import gdb
 
-from . import Refused, x86
+from . import Interrupted, Refused, x86
 from .source import code_line, statement_at, statement_lines
 from .names import shown_path
 from .program import Program
@@ -153,6 +155,81 @@ def waits_for_input(pid):
     except OSError:
         return False
     return len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0
+
+
+class Stop:
+    """SIGINT and SIGTERM, once batch mode has taken them from gdb
+    (main.take_signals), from the pipe Python writes each one's number to
+    as it comes: the first is noted, the step the program is running is cut
+    short, and the view stops at the end of that step, or before the next,
+    with Interrupted. So it stops between two steps, with every stop it read
+    drawn whole, never inside its own work, as between making a file and
+    noting it, which would leave the file behind. The pipe is read under
+    the lock by whoever asks first, the thread that cuts the step or the
+    view asking whether a signal came (came), so that the answer never
+    waits on the thread."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.pipe = None      # the pipe's reading end, once the signals are taken
+        self.signal = None    # the name of the first that came
+        self.pid = None       # the process running a step, while it runs
+
+    def take(self, pipe):
+        self.pipe = pipe
+        start_thread(self.watch)
+
+    def watch(self):
+        while True:
+            select.select([self.pipe], [], [])
+            with self.lock:
+                self.collect()
+                if self.signal is not None and self.pid:
+                    try:
+                        os.kill(self.pid, signal.SIGINT)
+                    except OSError:
+                        pass
+
+    def collect(self):
+        """Notes what the pipe holds, with the lock held."""
+        if self.pipe is None:
+            return
+        try:
+            numbers = os.read(self.pipe, 64)
+        except BlockingIOError:
+            return
+        for number in numbers:
+            self.signal = self.signal or signal.Signals(number).name
+
+    def came(self):
+        """The name of the signal that stopped the view, or None."""
+        with self.lock:
+            self.collect()
+            return self.signal
+
+    def check(self):
+        """After a step: the signal the thread has noted, if any, as
+        Interrupted; one it has not noted yet stops the view a step later."""
+        if self.signal is not None:
+            raise Interrupted(self.signal)
+
+    @contextlib.contextmanager
+    def step(self, pid):
+        """Around a step the process pid runs, which a signal that comes
+        meanwhile cuts short; one that came before it stops the view
+        instead. Under the lock, a signal comes either before the step
+        starts or while it runs."""
+        with self.lock:
+            self.check()
+            self.pid = pid
+        try:
+            yield
+        finally:
+            with self.lock:
+                self.pid = None
+
+
+STOP = Stop()
 
 
 # The session: both runs, side by side.

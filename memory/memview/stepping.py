@@ -68,7 +68,7 @@ from . import Interrupted, Refused, x86
 from .heap import watch_frees
 from .objects import flipped
 from .program import frame_key
-from .session import CATCH, waits_for_input
+from .session import CATCH, STOP, waits_for_input
 
 # Instructions stepped between looks at the clock.
 CLOCK_EVERY = 64
@@ -111,7 +111,8 @@ class Stepper:
         cut = session.watchdog.arm(pid, run.kind == "lead" and not run.waiting_hint, run)
         session.events.stops.pop(run.number, None)
         try:
-            session.quietly(command)
+            with STOP.step(pid):
+                session.quietly(command)
         except gdb.error as error:
             if run.number not in session.events.exits:
                 session.watchdog.disarm()
@@ -121,6 +122,8 @@ class Stepper:
         return self.outcome(cut.is_set())
 
     def outcome(self, was_cut=False):
+        # After every step: where the view stops for SIGINT or SIGTERM.
+        STOP.check()
         session, run = self.session, self.run
         if run.number in session.events.exits:
             run.end = {"kind": "exited", "status": session.events.exits[run.number]}

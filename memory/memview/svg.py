@@ -107,6 +107,12 @@ def uses_escapes(out):
     return any(mark in line for line in out)
 
 
+def draws_green(out):
+    """Whether the lines of a picture draw a green ring or a green arrow."""
+    return any('class="read ring"' in line or 'class="read"' in line or
+               'class="read dangles"' in line for line in out)
+
+
 # What the pictures say in words: their description and alt text.
 
 def describe(record):
@@ -212,7 +218,14 @@ def undefined_lines(record):
             lines.append(text)
         if found.get("seen"):
             lines.append(found["seen"])
+        elif found.get("seen_by") == [] and NOT_SEEN not in lines:
+            # A reader who checks the view against the tools is told why
+            # they are silent.
+            lines.append(NOT_SEEN)
     return lines
+
+
+NOT_SEEN = "neither AddressSanitizer nor memcheck reports this one"
 
 
 # Shared pieces of a card.
@@ -258,11 +271,13 @@ def title_lines(record):
     """The lines under the stop's title, each (text, css): what the
     statement did and broke, what was called and returned, what it wrote,
     and the notes."""
-    lines = [(line, "note undefined-text") for line in undefined_lines(record)]
-    lines.extend((line, "note") for line in access_lines(record))
+    lines = [(line, "note" if line == NOT_SEEN else "note undefined-text")
+             for line in undefined_lines(record)]
     if record.get("called"):
+        # What follows is what the call did in passing its arguments.
         lines.append(("%s was called from line %d" % (record["called"]["function"],
                                                       record["called"]["line"]), "note"))
+    lines.extend((line, "note") for line in access_lines(record))
     if record.get("returned"):
         returned = record["returned"]
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
@@ -398,9 +413,9 @@ def state_marks(record):
     for region in record["regions"]:
         for obj in region["objects"]:
             marks.add(obj["state"] if obj["state"] != STATE_SET else "set")
-            if obj.get("changed"):
-                marks.add("changed")
             for part in obj["parts"]:
+                if shows_changed(obj, part):
+                    marks.add("changed")
                 marks.add(part["state"] if part["state"] != STATE_SET else "set")
                 if part["kind"] == "pointer" and part["state"] == STATE_SET:
                     marks.add("pointer")
@@ -549,6 +564,10 @@ def values(record, text=None):
     marks = state_marks(record)
     if uses_escapes(drawing.body) or uses_escapes(title_markup(record, width, drawing.lines)):
         marks.add("byte")
+    if not draws_green(drawing.body):
+        # What was read is said in words only, as a pointer read to get to
+        # no object, a null one, whose box is ringed red.
+        marks.discard("read")
     legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
     height = int(footer(record, end_y + 4, [], width) + 10)
@@ -678,10 +697,22 @@ def lay_out_object(record, obj, value_x, y, slots, out):
     return y + ROW_CELLS + (14 if below else 0), x + 38
 
 
-def draw_box(obj, part, x, y, width, out, whole):
-    state = part["state"]
+def drawn_state(obj, part):
+    """The state a part's box is drawn in: a gone or freed object's, else
+    the part's own."""
     if obj["state"] in (STATE_GONE, STATE_FREED):
-        state = obj["state"]
+        return obj["state"]
+    return part["state"]
+
+
+def shows_changed(obj, part):
+    """Whether a part's value is drawn on yellow: it changed since the stop
+    before and holds a value now."""
+    return bool(part.get("changed")) and drawn_state(obj, part) == STATE_SET
+
+
+def draw_box(obj, part, x, y, width, out, whole):
+    state = drawn_state(obj, part)
     css = box_class(state, part["kind"] == "pointer")
     if obj["state"] == STATE_LEAKED:
         css += " leaked"
@@ -694,7 +725,7 @@ def draw_box(obj, part, x, y, width, out, whole):
     text = value_text(part)
     faint = state in (STATE_GONE, STATE_FREED, STATE_SPARE) or text == "?"
     shown = clip(text, LONGEST_VALUE if whole else LONGEST_CELL)
-    if part.get("changed") and state == STATE_SET:
+    if shows_changed(obj, part):
         mark = text_width(shown) + 8 if text else 18
         out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="changed"/>'
                    % (x + width / 2 - mark / 2, y + 5, mark))
@@ -788,12 +819,16 @@ def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(BYTES_MARKS.get(mark, mark) for mark in state_marks(record)
-                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside"))
+                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside", "end"))
     shown = [obj for region in record["regions"] for obj in region["objects"]
              if not hidden_bytes(obj, region)]
     if not any(obj["state"] == STATE_FREED for obj in shown):
         marks.discard(STATE_FREED)
-    if any(part["kind"] == "pointer" for obj in shown for part in obj["parts"]):
+    marks.discard("changed bytes")
+    if any(yellow_offsets(obj) for obj in shown):
+        marks.add("changed bytes")
+    if any(box_class(obj["state"], True) == "pointer" and
+           any(part["kind"] == "pointer" for part in obj["parts"]) for obj in shown):
         marks.add("pointer bytes")
     if any(access.get("object") for access in record.get("accesses", [])):
         marks.update("read bytes" if access["kind"] == "read" else "written"
@@ -864,13 +899,27 @@ BYTES_MARKS = {"changed": "changed bytes", STATE_NOT_SET: "not set bytes",
 def changed_offsets(obj):
     """The offsets of an object's bytes that changed since the stop before:
     those of each part that changed, or all of them where the object has no
-    parts."""
+    parts, that differ from the object's bytes there."""
     if not obj.get("changed"):
         return set()
     if not obj["parts"]:
-        return set(range(obj.get("size", 0)))
-    return set(offset for part in obj["parts"] if part.get("changed")
-               for offset in range(part["offset"], part["offset"] + part["size"]))
+        found = set(range(obj.get("size", 0)))
+    else:
+        found = set(offset for part in obj["parts"] if part.get("changed")
+                    for offset in range(part["offset"], part["offset"] + part["size"]))
+    if "changed_bytes" in obj:
+        # Of those, the bytes that differ from the stop before.
+        found &= set(offset for start, end in obj["changed_bytes"] for offset in range(start, end))
+    return found
+
+
+def yellow_offsets(obj):
+    """The offsets of the bytes drawn on yellow: those that changed and
+    hold a value now."""
+    if obj["state"] in WITHOUT_VALUE:
+        return set()
+    letters = read_once(obj)[1]
+    return set(offset for offset in changed_offsets(obj) if letters.get(offset, "s") == "s")
 
 
 def hidden_bytes(obj, region):
@@ -1019,7 +1068,7 @@ def draw_byte_row(row, y, out, touched):
                         any(part["kind"] == "pointer" for part in obj["parts"]))
         if state == STATE_LEAKED:
             css += " leaked"
-        changed = changed_offsets(obj)
+        changed = yellow_offsets(obj)
         x = GRID_X + (first - address) * BYTE
         out.append('  <rect x="%.1f" y="%d" width="%d" height="%d" rx="4" class="%s" '
                    'data-object="%s|" data-state="%s"/>'
@@ -1029,7 +1078,7 @@ def draw_byte_row(row, y, out, touched):
             offset = at - start
             letter = letters.get(offset, "s")
             cell_x = GRID_X + (at - address) * BYTE
-            if offset in changed and letter == "s" and state not in WITHOUT_VALUE:
+            if offset in changed:
                 out.append('  <rect x="%d" y="%d" width="%d" height="16" rx="2" class="changed"/>'
                            % (cell_x + 3, y + 14, BYTE - 6))
             if offset in padding:
@@ -1109,6 +1158,10 @@ def bytes_value(obj):
             text = "%s, %s" % (part["value"], "&" + target["name"] if named else
                                target["expression"] if target["kind"] != "object" else
                                target["name"])
+            if target.get("dangling"):
+                # Its memory may be another object's now: the words name
+                # the object the pointer was made from, which has ended.
+                text += ", which dangles"
         words.append(text)
     if len(obj["parts"]) > 4:
         words.append("…")

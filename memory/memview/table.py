@@ -123,8 +123,11 @@ def table(record):
             row[5]))
     for line in undefined_lines(record):
         lines.append("  " + line)
+    # At a call's first stop, what the call did in passing its arguments.
+    doer = "the call on line %d" % record["called"]["line"] if record.get("called") else \
+        "the statement"
     for line in access_lines(record):
-        lines.append("  the statement " + line)
+        lines.append("  %s %s" % (doer, line))
     if record.get("returned"):
         returned = record["returned"]
         lines.append("  %s returned%s" % (returned["function"], " " + returned["value"]

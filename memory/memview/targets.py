@@ -203,7 +203,8 @@ def whole_name(item, here):
 
 def part_name(item, path, here):
     if item.get("heap") or item.get("literal"):
-        return "%s of %s" % (path, whole_name(item, here))
+        # A member by its name, next of the block, an element by its index.
+        return "%s of %s" % (path[1:] if path.startswith(".") else path, whole_name(item, here))
     return whole_name(item, here) + path
 
 

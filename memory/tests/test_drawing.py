@@ -11,6 +11,7 @@ declaration, and in the bytes view each byte under its column; and held to
 the record the picture carries."""
 
 import copy
+import pathlib
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -235,6 +236,17 @@ MARKERS = {"arrow": "head", "dangling": "dangling-head", "read": "read-head",
            "undefined": "undefined-head"}
 
 
+def stops_with_before():
+    """Each stop of each fixture, with the objects of the stop before it by
+    their ids."""
+    for name, records in RUNS.items():
+        before = {}
+        for record in records:
+            yield name, record, before
+            before = dict((obj["id"], obj) for region in record["regions"]
+                          for obj in region["objects"])
+
+
 def every_stop():
     for name, records in RUNS.items():
         for record in records:
@@ -377,6 +389,10 @@ class Pictures(unittest.TestCase):
             red = " ".join(text for css, text in notes if "undefined-text" in css.split())
             self.assertEqual(red, " ".join(found["text"] for found in record["undefined"]),
                              (name, record["title"]))
+            # A rule no tool reports is said to be one.
+            silent = any(found.get("seen_by") == [] for found in record["undefined"])
+            self.assertEqual("neither AddressSanitizer nor memcheck reports this one" in said,
+                             silent, (name, record["title"]))
             # What a reader who cannot see the picture is told: each rule too.
             description = "".join(picture.root.find(SVG + "desc").itertext()).lower()
             for found in record["undefined"]:
@@ -513,6 +529,13 @@ class Layout(unittest.TestCase):
         freed = svg.values(stop(run, "after line 14: delete one;"))
         for text in ("freed (grey, dotted, crossed)", "dashed arrow: a pointer that dangles"):
             self.assertIn(text, freed)
+        # Pointers not declared yet have bytes, in no orange box.
+        self.assertNotIn("orange: a pointer", svg.bytes_view(run.records[0]))
+        self.assertIn("orange: a pointer", svg.bytes_view(run.records[1]))
+        # One past the end is a faint cell of the values view only.
+        end = stop(records_of("arrays"), "after line 11: int *end = a + 4;")
+        self.assertIn("faint cell end", svg.values(end))
+        self.assertNotIn("faint cell end", svg.bytes_view(end))
         leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
         self.assertIn("leaked (thick yellow border)", leaked)
         self.assertIn("nullptr in a pointer&#x27;s box: a null pointer", leaked)
@@ -597,12 +620,14 @@ class Bytes(unittest.TestCase):
                 said[text.split(",")[0]] = picture.under(x, y, "small")
         value = lambda name: by_name(record, name)["parts"][0]["value"]
         self.assertEqual(said["int *unset"], ["%s, 4 bytes past the end of arr" % value("unset")])
-        self.assertEqual(said["int *inner"], ["%s, &x" % value("inner")])
-        self.assertEqual(said["int *old"], ["%s, the block from new on line 17" % value("old")])
+        # x's block has ended, and the block from new on line 17 is freed.
+        self.assertEqual(said["int *inner"], ["%s, &x, which dangles" % value("inner")])
+        self.assertEqual(said["int *old"], ["%s, the block from new on line 17, which dangles"
+                                            % value("old")])
 
     def test_yellow_is_behind_each_byte_of_a_part_that_changed_and_no_other(self):
         seen = set()
-        for name, record in every_stop():
+        for name, record, before in stops_with_before():
             picture = Picture(svg.bytes_view(record))
             cells = bytes_cells(picture)
             yellow = picture.in_bands("changed")
@@ -618,16 +643,68 @@ class Bytes(unittest.TestCase):
                     start = int(obj["address"], 16)
                     letters = dict((offset + k, letter) for offset, text in obj["defined"]
                                    for k, letter in enumerate(text))
+                    # The bytes of the object at the stop before, by address.
+                    old = before.get(obj["id"], {})
+                    was = {}
+                    if old.get("chunks"):
+                        was = dict((int(old["address"], 16) + offset + k, byte)
+                                   for offset, text in old["chunks"]
+                                   for k, byte in enumerate(text.split()))
+                    now = dict((start + offset + k, byte) for offset, text in obj["chunks"]
+                               for k, byte in enumerate(text.split()))
                     for part in obj["parts"]:
                         if obj.get("changed") and part.get("changed"):
                             expected.update(start + offset for offset in range(
                                 part["offset"], part["offset"] + part["size"])
-                                if letters.get(offset) == "s")
+                                if letters.get(offset) == "s" and
+                                (not was or was.get(start + offset) != now.get(start + offset)))
                     if obj["state"] == "leaked":
                         seen.add("leaked")
             self.assertEqual(behind, expected, (name, record["title"]))
             seen.add("some" if expected else "none")
         self.assertEqual(seen, {"some", "none", "leaked"})
+
+    def test_the_legend_says_green_only_where_a_green_ring_or_arrow_is_drawn(self):
+        seen = set()
+        for name, record in every_stop():
+            text = svg.values(record)
+            picture = Picture(text)
+            green = any("read" in node.get("class", "").split() and node.get("width") != "30"
+                        for node in picture.root.iter()
+                        if node.tag in (SVG + "rect", SVG + "path"))
+            self.assertEqual("green ring: what the statement read" in text, green,
+                             (name, record["title"]))
+            seen.add(green)
+        self.assertEqual(seen, {True, False})
+        # A read through a null pointer, as the lesson's edit draws it: the
+        # pointer was read, to get to no object, and is ringed red.
+        path = pathlib.Path(__file__).parents[2] / "doc/memory/edits/ptr1-null.svg"
+        record, _ = files.record_in(path.read_text())
+        text = svg.values(record)
+        self.assertEqual(record["accesses"][0]["object"], "main:ptr1")
+        self.assertIn("undefined ring", text)
+        self.assertNotIn("green ring", text)
+
+    def test_the_legend_says_yellow_only_where_a_value_or_a_byte_is_drawn_on_it(self):
+        seen = set()
+        for name, record in every_stop():
+            parts = [(obj, part) for region in record["regions"] for obj in region["objects"]
+                     for part in obj["parts"] if part.get("changed")]
+            # Yellow behind a value that holds one now, in a box not drawn gone or freed.
+            values = any(part["state"] == "set" and obj["state"] not in ("gone", "freed")
+                         for obj, part in parts)
+            # Yellow behind a byte: a band of a cell's height, not the legend's swatch.
+            picture = svg.bytes_view(record)
+            in_bytes = any(node.get("class") == "changed" and node.get("height") == "16"
+                           for node in Picture(picture).root.iter(SVG + "rect"))
+            self.assertEqual("yellow behind a value" in svg.values(record), values,
+                             (name, record["title"]))
+            self.assertEqual("yellow behind a byte" in picture, in_bytes,
+                             (name, record["title"]))
+            if parts:
+                seen.add((values, in_bytes))
+        self.assertIn((True, True), seen)
+        self.assertTrue(any(not values for values, _ in seen), seen)
 
     def test_a_byte_both_read_and_read_against_a_rule_is_ringed_red(self):
         record = {"accesses": [
@@ -755,6 +832,13 @@ class Tables(unittest.TestCase):
         self.assertEqual(lines[-3:], ["  the statement read ptr1",
                                       "  the statement read i through ptr1",
                                       '  the program printed "10\\n"'])
+
+    def test_at_a_calls_first_stop_what_the_call_did_is_said_so(self):
+        record = stop(records_of("frames"), "in add_one, before line 13: int r = n + 1;")
+        self.assertEqual(table.table(record).split("\n")[-2:],
+                         ["  the call on line 20 read main's i", "  the call on line 20 wrote n"])
+        said = [text for _, text in Picture(svg.values(record)).notes()]
+        self.assertEqual(said[:3], ["add_one was called from line 20", "read main's i", "wrote n"])
 
     def test_aggregates_dangling_pointers_and_second_names_are_said_on_their_line(self):
         heap = records_of("heap")

@@ -98,6 +98,11 @@ class Targets(unittest.TestCase):
         scalar("heap:2", "the block from new on line 10", 0x6000, 4, heap=True, how="new",
                alloc_line=10, state="freed"),
         scalar("main:j", "j", 0x1040, 4, state="gone"),
+        {"id": "heap:3", "name": "the block from new on line 13", "type": "Node",
+         "start": 0x7000, "size": 16, "region": "heap", "heap": True, "how": "new",
+         "alloc_line": 13, "parts": [
+             {"path": ".value", "offset": 0, "size": 4, "kind": "int"},
+             {"path": ".next", "offset": 8, "size": 8, "kind": "pointer"}]},
     ]
 
     def target(self, address, size=4, here="main@1", code=None, hint=None):
@@ -121,6 +126,8 @@ class Targets(unittest.TestCase):
              "[1] of the block from new[] on line 9"),
             (dict(address=0x5000, size=12), "the block from new[] on line 9",
              "the block from new[] on line 9"),
+            (dict(address=0x7008, size=8), "next of the block from new on line 13",
+             "next of the block from new on line 13"),
             (dict(address=0x9999), "no object this view knows", "0x9999"),
         ]
         for arguments, name, expression in cases:
@@ -291,6 +298,16 @@ class Records(unittest.TestCase):
                           "the block from new on line 20", "heap")
         self.assertEqual(unnamed["state"], "freed")
 
+    def test_a_block_whose_bytes_the_allocator_changed_as_it_was_freed_says_so(self):
+        run = records_of("heap")
+        said = "the block from new on line 10 was freed, and the allocator wrote into it"
+        notes = dict((record["title"], " ".join(record["notes"])) for record in run.records)
+        self.assertIn(said, notes["after line 14: delete one;"])
+        self.assertIn("the block from malloc on line 13 was freed", notes[
+            "after line 16: std::free(raw);"])
+        self.assertEqual([title for title, text in notes.items() if "was freed" in text],
+                         ["after line 14: delete one;", "after line 16: std::free(raw);"])
+
     def test_padding_is_never_a_value_and_each_member_is_set_on_its_own(self):
         record = stop(records_of("structs"), "after line 17: pp->y = 2.5;")
         pt = by_name(record, "pt")
@@ -408,8 +425,9 @@ class Lives(unittest.TestCase):
         made = [(record["line"], found["rule"], found["text"], found["seen_by"])
                 for record in self.RUN.records for found in record["undefined"]
                 if found["rule"] == "arithmetic"]
-        self.assertEqual(made, [(30, "arithmetic", "made unset point 4 bytes past the end of "
-                                 "arr, outside the object it was made from: undefined behaviour",
+        self.assertEqual(made, [(30, "arithmetic", "gave unset the address 4 bytes past the end "
+                                 "of arr, outside the object it was made from: undefined "
+                                 "behaviour",
                                  [])])
         self.assertTrue(by_name(self.at(30), "unset").get("undefined"))
         # One past the end is a pointer C++ allows.
