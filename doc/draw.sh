@@ -25,7 +25,10 @@ draw() {
   local source=$1 into=$2 extra=()
   [[ ${source##*/} != main.cpp ]] || extra=("$top/close_stdout.cpp")
   "$cxx" -std=c++17 -O0 -g -o "$into.exe" "$source" "${extra[@]}"
-  gdb -q -batch -ex "set \$memory_dir = \"$into\"" -x "$top/memory/view.py" "$into.exe" \
+  # In an environment of its own, so that the stack's addresses, which move
+  # with the size of the environment, are the same whoever draws them.
+  env -i PATH="$PATH" LANG=C.UTF-8 \
+    gdb -q -batch -ex "set \$memory_dir = \"$into\"" -x "$top/memory/view.py" "$into.exe" \
     </dev/null >"$into.log" 2>&1 || { cat "$into.log"; return 1; }
 }
 

@@ -10,7 +10,7 @@ importable and tested without it. HACKING.md says what each part does."""
 
 # The version of the records: a picture or a page holds the record it was
 # drawn from, and one of another version is drawn again, not compared.
-RECORD_VERSION = 3
+RECORD_VERSION = 4
 
 
 class Refused(Exception):

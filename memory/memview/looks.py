@@ -44,7 +44,7 @@ STATES = {
     STATE_FREED: Look("freed", "freed (grey, dotted, crossed): delete or free gave the block "
                                "back; nothing promises what its bytes hold",
                       arrows=False, table="freed"),
-    STATE_LEAKED: Look("leaked", "leaked (thick yellow border): no pointer reaches it any more, "
+    STATE_LEAKED: Look("leaked", "leaked (thick gold border): no pointer reaches it any more, "
                                  "so the program can no longer free it"),
     STATE_SPARE: Look("spare", "room not in use: capacity the library keeps for later elements",
                       shows_value=False, arrows=False),

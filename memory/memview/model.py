@@ -37,8 +37,9 @@ read nothing else. Its fields:
     ([offset, "hex bytes"] as they lie in memory), defined ([offset, one
     letter a byte: s set, n not set, u not known, f freed]), parts, names
     (references bound to it, each with the path of the part it names),
-    access (what the statement did to it), and for a heap block how, line,
-    freed and owner;
+    access (what the statement did to it), changed_bytes (where it changed,
+    the [start, end) ranges of the bytes whose value differs from the stop
+    before), and for a heap block how, line, freed and owner;
   each part: path, offset, size, type, kind, state, changed, value, access;
     a pointer's also target (see targets.target_of);
   accesses: what the statement read and wrote, each with the pointer it

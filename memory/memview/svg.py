@@ -1091,9 +1091,12 @@ def draw_byte_row(row, y, out, touched):
                        % (cell_x + BYTE // 2, y + 26, " faint" if faint else "", text))
         out.extend(byte_rings(first, end, address, y, touched))
         if first == start or (first == address and start < address and labels == 0):
-            label = model_label_for_bytes(obj)
+            label = clip(model_label_for_bytes(obj), 56)
+            if first != start:
+                # The object began on a row above: one object, not two.
+                label = clip(model_label_for_bytes(obj), 45) + ", continued"
             out.append('  <text x="%d" y="%d" class="code declaration">%s</text>'
-                       % (BYTES_LABEL_X, y + 18 + 40 * labels, literal(clip(label, 56))))
+                       % (BYTES_LABEL_X, y + 18 + 40 * labels, literal(label)))
             out.append('  <text x="%d" y="%d" class="small">%s</text>'
                        % (BYTES_LABEL_X, y + 34 + 40 * labels,
                           literal(clip(bytes_value(obj), 64))))

@@ -537,7 +537,7 @@ class Layout(unittest.TestCase):
         self.assertIn("faint cell end", svg.values(end))
         self.assertNotIn("faint cell end", svg.bytes_view(end))
         leaked = svg.values(stop(run, "after line 15: many = nullptr;"))
-        self.assertIn("leaked (thick yellow border)", leaked)
+        self.assertIn("leaked (thick gold border)", leaked)
         self.assertIn("nullptr in a pointer&#x27;s box: a null pointer", leaked)
 
     def test_the_bytes_view_draws_one_row_no_object_takes_and_says_a_longer_run_is_left_out(self):
@@ -705,6 +705,16 @@ class Bytes(unittest.TestCase):
                 seen.add((values, in_bytes))
         self.assertIn((True, True), seen)
         self.assertTrue(any(not values for values, _ in seen), seen)
+
+    def test_an_object_over_several_rows_is_named_once_and_said_continued_after(self):
+        continued = 0
+        for name, record in every_stop():
+            picture = Picture(svg.bytes_view(record))
+            labels = [text for _, _, css, text, _ in picture.texts if css == "code declaration"]
+            for label in set(label.replace(", continued", "") for label in labels):
+                self.assertLessEqual(labels.count(label), 1, (name, record["title"], label))
+            continued += sum(1 for label in labels if label.endswith(", continued"))
+        self.assertGreater(continued, 0)
 
     def test_a_byte_both_read_and_read_against_a_rule_is_ringed_red(self):
         record = {"accesses": [
