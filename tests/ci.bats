@@ -187,3 +187,39 @@ EOF
     return 1
   fi
 }
+
+@test "a preset's build that fails fails CI with its status, even once the shell has forgotten its job" {
+  ci_function start_build
+  ci_function finish_build
+  local logs=$BATS_TEST_TMPDIR/logs
+  mkdir "$logs"
+  declare -A preset_jobs=()
+  # Stand-ins for what a build runs: the preset broken fails at its second
+  # command, which set -e must stop it at.
+  preset_command() {
+    case $1 in
+      fine) echo 'echo built' ;;
+      broken) echo 'echo first; (exit 4); echo "went on past a failure"' ;;
+    esac
+  }
+  tests_of() { :; }
+  assert_ran() { :; }
+  set -m
+  start_build fine
+  start_build broken
+  # Waited for once here, the shell forgets both jobs, as a busy machine
+  # can make it.
+  wait "${preset_jobs['fine']}" "${preset_jobs['broken']}" 2>/dev/null || true
+  local status=0 said
+  said=$(finish_build fine) || status=$?
+  if ((status != 0)) || [[ $said != *built* ]]; then
+    printf 'the fine preset: status %s, said:\n%s\n' "$status" "$said"
+    return 1
+  fi
+  status=0
+  said=$(finish_build broken) || status=$?
+  if ((status != 4)) || grep -qx 'went on past a failure' <<<"$said"; then
+    printf 'the broken preset: status %s (4 expected), said:\n%s\n' "$status" "$said"
+    return 1
+  fi
+}
