@@ -93,6 +93,33 @@ class Target:
         self.flips = list(flips)
 
 
+class Statement:
+    """The statement a step runs: its function, the part of a head it is,
+    the lines it takes, and whether its stop is at a closing brace."""
+
+    def __init__(self, function, part, lines, from_closing):
+        self.function = function
+        self.part = part
+        self.lines = lines
+        self.from_closing = from_closing
+
+
+class Step:
+    """Where a step stands: the pc, the function whose code it runs, a
+    function it called until that one's body starts, and how many calls of
+    the program's own it has entered since the stop."""
+
+    def __init__(self, function, pc):
+        self.pc = pc
+        self.current = function
+        self.entering = None
+        self.depth = 0
+
+
+# What a part of a step gives where the step goes on.
+GO_ON = object()
+
+
 class Stepper:
     """Runs gdb's stepping commands on one run, bounded in time."""
 
@@ -332,120 +359,141 @@ class Lead(Stepper):
         the functions it calls, to the next stop. Where a call has just
         returned to pc, the statement is the one that made the call, and pc
         itself may be the next stop."""
-        run, tracer = self.run, self.run.tracer
         source = self.session.source
         start_entry = function.entry_of(pc - 1 if returned else pc)
         start_line = start_entry[1] if start_entry else gdb.find_pc_line(pc).line
-        start_part = function.part_of(pc - 1 if returned else pc)
-        span = set(source.statement_lines(function.file, start_line))
-        # A stop at a closing brace is left by stepping on without another
-        # stop where the frame is undone.
-        from_closing = self.at_closing_brace(function, pc)
-        entering = None           # a function called, until its body starts
-        depth = 0                 # calls of the program's own entered since the stop
+        statement = Statement(
+            function, function.part_of(pc - 1 if returned else pc),
+            set(source.statement_lines(function.file, start_line)),
+            # A stop at a closing brace is left by stepping on without
+            # another stop where the frame is undone.
+            self.at_closing_brace(function, pc))
+        step = Step(function, pc)
         started = time.time()
         count = 0
-        current = function
         while True:
             count += 1
             if count % CLOCK_EVERY == 0 and time.time() - started > self.session.step_seconds \
                     and not waits_for_input(gdb.selected_inferior().pid):
                 return "cut"
-            if count > 1 or returned:
-                if entering is not None and pc == entering.body_pc:
-                    return None
-                if entering is None and current is function and depth == 0:
-                    if pc in function.teardowns and not from_closing:
-                        return None
-                    if pc in function.stop_points and pc != start_part and \
-                            not function.only_jumps(pc):
-                        line = function.entry_of(pc)[1]
-                        # A statement over several lines, or a line a
-                        # compiler starts anew after a call, is one stop; a
-                        # part of a loop's head is one of its own.
-                        if line not in span or function.is_head_part(pc):
-                            return None
-            instruction = self.instruction(pc, current)
-            tracer.before(instruction, self.read)
+            if (count > 1 or returned) and self.at_next_stop(statement, step):
+                return None
+            instruction = self.instruction(step.pc, step.current)
+            self.run.tracer.before(instruction, self.read)
             condition = instruction.condition()
             if condition:
-                decisions.append((pc, self.read(x86.FRAME_BASE),
+                decisions.append((step.pc, self.read(x86.FRAME_BASE),
                                   x86.taken(condition, self.read("eflags"))))
             if instruction.is_call():
-                target = self.call_target(instruction)
-                callee = self.program.function_at(target) if target else None
-                if callee is not None:
-                    outcome = self.bounded("stepi")
-                    if outcome and outcome != "signal":
-                        return outcome
-                    self.entered = (gdb.newest_frame().pc(), self.read(x86.STACK))
-                    entering, current = callee, callee
-                    depth += 1
-                    run.tracer_note({"event": "called", "function": callee.name})
-                    pc = gdb.newest_frame().pc()
-                    continue
-                if target is not None:
-                    run.heap.scan_template(target)
-                tracer.handing(instruction.direct_target()[1] or "a function")
-                before = run.heap.next_number
-                outcome = self.bounded("nexti")
-                while outcome == "signal":
-                    outcome = self.bounded("nexti")
+                outcome = self.step_call(instruction, step)
+            elif instruction.is_return() and not step.current.is_main:
+                outcome = self.step_return(step)
+            else:
+                outcome = self.step_one(step)
+            if outcome is not GO_ON:
+                return outcome
+
+    @staticmethod
+    def at_next_stop(statement, step):
+        """Whether the step stands at the next stop: the body of a function
+        it called, or, in the statement's own frame, where the frame is
+        undone or where another statement, or a part of a head, starts."""
+        function, pc = statement.function, step.pc
+        if step.entering is not None:
+            return pc == step.entering.body_pc
+        if step.current is not function or step.depth != 0:
+            return False
+        if pc in function.teardowns and not statement.from_closing:
+            return True
+        if pc in function.stop_points and pc != statement.part and \
+                not function.only_jumps(pc):
+            line = function.entry_of(pc)[1]
+            # A statement over several lines, or a line a compiler starts
+            # anew after a call, is one stop; a part of a loop's head is one
+            # of its own.
+            return line not in statement.lines or function.is_head_part(pc)
+        return False
+
+    def step_call(self, instruction, step):
+        """A call: into a function of the program's own, one instruction,
+        or over one of a library's, whole."""
+        target = self.call_target(instruction)
+        callee = self.program.function_at(target) if target else None
+        if callee is None:
+            return self.step_over(instruction, target, step)
+        outcome = self.bounded("stepi")
+        if outcome and outcome != "signal":
+            return outcome
+        self.entered = (gdb.newest_frame().pc(), self.read(x86.STACK))
+        step.entering, step.current = callee, callee
+        step.depth += 1
+        self.run.tracer_note({"event": "called", "function": callee.name})
+        step.pc = gdb.newest_frame().pc()
+        return GO_ON
+
+    def step_over(self, instruction, target, step):
+        """A call into code that is not the program's own, run whole by
+        nexti: its blocks read, and what it returned handed to the tracer."""
+        run = self.run
+        if target is not None:
+            run.heap.scan_template(target)
+        run.tracer.handing(instruction.direct_target()[1] or "a function")
+        before = run.heap.next_number
+        outcome = self.bounded("nexti")
+        while outcome == "signal":
+            outcome = self.bounded("nexti")
+        if outcome:
+            return outcome
+        frame = gdb.newest_frame()
+        if frame.name() == CATCH or self.program.function(frame) is None:
+            # An exception thrown in the call, caught in a catch block of
+            # the program's: that block is the next stop.
+            run.threw = frame.name() == CATCH
+            return self.out_of_library() or None
+        block = run.heap.next_number - 1 if run.heap.next_number > before else None
+        if block is not None:
+            watch_frees(self.session)
+        run.tracer.returned_from_library(self.read(x86.RETURNED), block)
+        step.pc = frame.pc()
+        if step.pc != instruction.next_address:
+            step.current = self.program.function(frame)
+        return GO_ON
+
+    def step_return(self, step):
+        """A return the stops did not see coming: the caller goes on, and
+        past the statement's own frame the next stop is there."""
+        outcome = self.bounded("stepi")
+        if outcome and outcome != "signal":
+            return outcome
+        step.depth -= 1
+        frame = gdb.newest_frame()
+        self.given_back(frame.pc())
+        step.current = self.program.function(frame)
+        if step.current is None:
+            return self.out_of_library() or None
+        step.pc = frame.pc()
+        if step.depth < 0:
+            return None
+        return GO_ON
+
+    def step_one(self, step):
+        """Any other instruction, one step."""
+        outcome = self.bounded_stepi()
+        if outcome == "signal":
+            frame = gdb.newest_frame()
+            if self.program.function(frame) is None:
+                outcome = self.out_of_library()
                 if outcome:
                     return outcome
-                frame = gdb.newest_frame()
-                if frame.name() == CATCH or self.program.function(frame) is None:
-                    # An exception thrown in the call, caught in a catch
-                    # block of the program's: that block is the next stop.
-                    run.threw = frame.name() == CATCH
-                    outcome = self.out_of_library()
-                    if outcome:
-                        return outcome
-                    return None
-                block = run.heap.next_number - 1 if run.heap.next_number > before else None
-                if block is not None:
-                    watch_frees(self.session)
-                tracer.returned_from_library(self.read(x86.RETURNED), block)
-                pc = frame.pc()
-                if pc != instruction.next_address:
-                    current = self.program.function(frame)
-                continue
-            if instruction.is_return() and not current.is_main:
-                # A return the stops did not see coming: the caller goes on.
-                outcome = self.bounded("stepi")
-                if outcome and outcome != "signal":
-                    return outcome
-                depth -= 1
-                frame = gdb.newest_frame()
-                self.given_back(frame.pc())
-                current = self.program.function(frame)
-                if current is None:
-                    outcome = self.out_of_library()
-                    if outcome:
-                        return outcome
-                    return None
-                pc = frame.pc()
-                if depth < 0:
-                    return None
-                continue
-            outcome = self.bounded_stepi()
-            if outcome == "signal":
-                frame = gdb.newest_frame()
-                if self.program.function(frame) is None:
-                    outcome = self.out_of_library()
-                    if outcome:
-                        return outcome
-            elif outcome:
-                return outcome
-            frame = gdb.newest_frame()
-            pc = frame.pc()
-            if current is None or not current.start <= pc < current.end:
-                current = self.program.function(frame)
-                if current is None:
-                    outcome = self.out_of_library()
-                    if outcome:
-                        return outcome
-                    return None
+        elif outcome:
+            return outcome
+        frame = gdb.newest_frame()
+        step.pc = frame.pc()
+        if step.current is None or not step.current.start <= step.pc < step.current.end:
+            step.current = self.program.function(frame)
+            if step.current is None:
+                return self.out_of_library() or None
+        return GO_ON
 
     def bounded_stepi(self):
         """One instruction: stepi, which cannot run long, without the
