@@ -609,8 +609,8 @@ def rule(kind, text, place, beside=False, seen_by=None):
 def arithmetic_rule(pointer, target, item):
     """The rule a statement broke by giving a pointer an address outside
     the object it was made from: no sanitizer here checks it."""
-    return rule(RULE_ARITHMETIC, "gave %s the address %s, outside the object it was made from"
-                % (pointer, target["name"]), place_of(item), seen_by=())
+    return rule(RULE_ARITHMETIC, "made the address %s for %s, outside the object it was made from"
+                % (target["name"], pointer), place_of(item), seen_by=())
 
 
 def place_of(item):

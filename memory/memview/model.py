@@ -41,7 +41,9 @@ read nothing else. Its fields:
     the [start, end) ranges of the bytes whose value differs from the stop
     before), and for a heap block how, line, freed and owner;
   each part: path, offset, size, type, kind, state, changed, value, access;
-    a pointer's also target (see targets.target_of);
+    a pointer's also target (see targets.target_of), and led_nowhere where
+    the statement went through it to no object, as through null, against a
+    rule;
   accesses: what the statement read and wrote, each with the pointer it
     went through and the rule it broke, if any (see accesses.py);
   undefined: the rules the statement broke;
@@ -484,9 +486,9 @@ class Builder:
             notes.append("the program was sent %s, which it handles: it went on" % name)
         if self.left is not None and not self.noted_left():
             notes.append(
-                "the flipped copy of the run took another path at line %d, after a value that "
-                "was not set decided it: from here on a byte that changes is not known to be "
-                "set or not set" % self.left)
+                "the flipped copy of the run took another path at line %d, where a value that "
+                "was not set decided a branch or an address: from here on a byte that changes "
+                "is not known to be set or not set" % self.left)
         return notes
 
     def identify(self, record):
@@ -866,9 +868,13 @@ class Builder:
             obj = by_id.get(access.get("object"))
             if obj is None:
                 # A rule broken at no object, as through a null pointer: the
-                # pointer gone through shows it.
-                if access.get("undefined") and access.get("pointer_object") in by_id:
-                    by_id[access["pointer_object"]]["undefined"] = True
+                # value of the pointer gone through shows it, the pointer
+                # itself read as a program may.
+                pointer = by_id.get(access.get("pointer_object"))
+                held = pointer_part(pointer, access.get("pointer_path")) \
+                    if access.get("undefined") and pointer is not None else None
+                if held is not None:
+                    held["led_nowhere"] = True
                 continue
             kind = {"read": "read", "write": "write"}.get(access["kind"], "read-write")
             obj["access"] = merge_access(obj.get("access"), kind)
@@ -947,18 +953,8 @@ class Builder:
             seen.add(key)
             pointer = by_id.get(access["pointer_object"])
             name = access["pointer"]
-            part_path = None
-            if pointer is not None:
-                # The part of the pointer's object that holds the pointer,
-                # by its path in the object as the record has it.
-                relative = access["pointer_path"] or ""
-                for part in pointer.get("parts", []):
-                    if part["kind"] == "pointer" and (
-                            part["path"] == relative or
-                            part["path"] == pointer["name"] + relative or
-                            (not relative and len(pointer["parts"]) == 1)):
-                        part_path = part["path"]
-                        break
+            held = pointer_part(pointer, access["pointer_path"]) if pointer is not None else None
+            part_path = held["path"] if held is not None else None
             target = {"kind": "object", "object": access["object"], "path": access["path"],
                       "name": access["name"]}
             found.append({"pointer": pointer["id"] if pointer else None, "name": name,
@@ -1006,6 +1002,18 @@ class Builder:
                     obj["changed"] = False
                 if obj["changed"] and old is not None and old.get("chunks"):
                     obj["changed_bytes"] = differing_bytes(old, obj)
+
+
+def pointer_part(pointer, relative):
+    """The part of a pointer's object that holds the pointer an access went
+    through, by its path in the object as the record has it, or None."""
+    relative = relative or ""
+    for part in pointer.get("parts", []):
+        if part["kind"] == "pointer" and (
+                part["path"] == relative or part["path"] == pointer["name"] + relative or
+                (not relative and len(pointer["parts"]) == 1)):
+            return part
+    return None
 
 
 def differing_bytes(old, obj):

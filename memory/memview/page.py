@@ -368,6 +368,9 @@ def in_output(record):
 
 
 def page(records, pictures, source_name, source_lines):
+    if source_lines and source_lines[-1] == "":
+        # The empty text after the file's last newline is no line of it.
+        source_lines = source_lines[:-1]
     count = len(records)
     compilers = sorted({record.get("compiler") for record in records if record.get("compiler")})
     items = []

@@ -42,6 +42,7 @@ STYLE = """
     .where { font-size: 14px; fill: #57606a; }
     .note { font-size: 12px; fill: #57606a; }
     .note.undefined-text { fill: #cf222e; font-weight: bold; }
+    .value.undefined-text { fill: #cf222e; }
     .band-label { font-size: 13px; font-weight: bold; fill: #57606a; }
     .declaration { font-size: 13px; }
     .value { font-size: 14px; font-weight: bold; }
@@ -730,8 +731,11 @@ def draw_box(obj, part, x, y, width, out, whole):
         out.append('  <rect x="%.1f" y="%d" width="%.1f" height="18" rx="3" class="changed"/>'
                    % (x + width / 2 - mark / 2, y + 5, mark))
     if text:
+        # A pointer whose value led to no object where a rule was broken:
+        # its value is red, as nullptr in a read through null.
+        css = " faint" if faint else " undefined-text" if part.get("led_nowhere") else ""
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
-                   % (x + width / 2, y + BOX_TEXT_Y, " faint" if faint else "", literal(shown)))
+                   % (x + width / 2, y + BOX_TEXT_Y, css, literal(shown)))
     target = part.get("target")
     if part["kind"] in ("pointer", "library") and state == STATE_SET and target is not None and \
             target["kind"] == "object" and not text:

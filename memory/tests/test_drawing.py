@@ -677,13 +677,19 @@ class Bytes(unittest.TestCase):
             seen.add(green)
         self.assertEqual(seen, {True, False})
         # A read through a null pointer, as the lesson's edit draws it: the
-        # pointer was read, to get to no object, and is ringed red.
+        # pointer was read, as a program may, and ringed green; its value,
+        # which led to no object, is red; nothing else is.
         path = pathlib.Path(__file__).parents[2] / "doc/memory/edits/ptr1-null.svg"
         record, _ = files.record_in(path.read_text())
-        text = svg.values(record)
+        picture = Picture(svg.values(record))
         self.assertEqual(record["accesses"][0]["object"], "main:ptr1")
-        self.assertIn("undefined ring", text)
-        self.assertNotIn("green ring", text)
+        box = next(box for box in picture.boxes if box.object == "main:ptr1")
+        self.assertEqual([ring.classes for ring in picture.rings if ring.encloses(box)],
+                         [["read", "ring"]])
+        red = [node for node in picture.root.iter(SVG + "text")
+               if "undefined-text" in node.get("class", "").split() and
+               "value" in node.get("class").split()]
+        self.assertEqual([node.text for node in red], ["nullptr"])
 
     def test_the_legend_says_yellow_only_where_a_value_or_a_byte_is_drawn_on_it(self):
         seen = set()

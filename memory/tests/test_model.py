@@ -425,8 +425,8 @@ class Lives(unittest.TestCase):
         made = [(record["line"], found["rule"], found["text"], found["seen_by"])
                 for record in self.RUN.records for found in record["undefined"]
                 if found["rule"] == "arithmetic"]
-        self.assertEqual(made, [(30, "arithmetic", "gave unset the address 4 bytes past the end "
-                                 "of arr, outside the object it was made from: undefined "
+        self.assertEqual(made, [(30, "arithmetic", "made the address 4 bytes past the end of "
+                                 "arr for unset, outside the object it was made from: undefined "
                                  "behaviour",
                                  [])])
         self.assertTrue(by_name(self.at(30), "unset").get("undefined"))

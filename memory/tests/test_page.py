@@ -136,6 +136,10 @@ class PageTest(unittest.TestCase):
         source_lines = list(tree.all("span", **{"class": "line"}))
         self.assertEqual([(line.attributes["id"], line.text()) for line in source_lines],
                          [("line-%d" % n, text) for n, text in enumerate(lines, 1)])
+        # A file that ends with a newline, as read, ends with an empty text,
+        # which is no line of it.
+        ended = Tree(page.page(records, pictures, source, lines + [""])).root
+        self.assertEqual(len(list(ended.all("span", **{"class": "line"}))), len(lines))
 
     def test_no_text_of_the_run_is_taken_for_markup(self):
         records, pictures, source, lines = fixture("page-markup.json")
