@@ -42,7 +42,7 @@ STYLE = """
     .where { font-size: 14px; fill: #57606a; }
     .note { font-size: 12px; fill: #57606a; }
     .note.undefined-text { fill: #cf222e; font-weight: bold; }
-    .value.undefined-text { fill: #cf222e; }
+    .value.undefined-value { fill: #cf222e; }
     .band-label { font-size: 13px; font-weight: bold; fill: #57606a; }
     .declaration { font-size: 13px; }
     .value { font-size: 14px; font-weight: bold; }
@@ -733,7 +733,7 @@ def draw_box(obj, part, x, y, width, out, whole):
     if text:
         # A pointer whose value led to no object where a rule was broken:
         # its value is red, as nullptr in a read through null.
-        css = " faint" if faint else " undefined-text" if part.get("led_nowhere") else ""
+        css = " faint" if faint else " undefined-value" if part.get("led_nowhere") else ""
         out.append('  <text x="%.1f" y="%d" text-anchor="middle" class="code value%s">%s</text>'
                    % (x + width / 2, y + BOX_TEXT_Y, css, literal(shown)))
     target = part.get("target")

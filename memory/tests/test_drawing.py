@@ -687,7 +687,7 @@ class Bytes(unittest.TestCase):
         self.assertEqual([ring.classes for ring in picture.rings if ring.encloses(box)],
                          [["read", "ring"]])
         red = [node for node in picture.root.iter(SVG + "text")
-               if "undefined-text" in node.get("class", "").split() and
+               if "undefined-value" in node.get("class", "").split() and
                "value" in node.get("class").split()]
         self.assertEqual([node.text for node in red], ["nullptr"])
 
