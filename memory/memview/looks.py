@@ -81,6 +81,9 @@ MARKS = {
     "undefined": Look("undefined", "red: what the language does not allow, undefined "
                                    "behaviour; of a run that does it, the language promises "
                                    "nothing, not even of what ran before"),
+    "nowhere": Look("undefined-value", "red value in a pointer's box: the statement went "
+                                       "through the pointer to no object, which the "
+                                       "language does not allow"),
     "not set bytes": Look("not-set", "hatched, faint bytes: not set; they hold whatever was there, "
                                      "which can be anything"),
     "undeclared bytes": Look("undeclared", "dotted box: memory the frame keeps for a variable "
@@ -99,7 +102,7 @@ MARKS = {
 LEGEND_ORDER = ["set", "pointer", "pointer bytes", "arrow", "null", STATE_NOT_SET,
                 STATE_PARTLY, "not set bytes", STATE_UNDECLARED, "undeclared bytes",
                 STATE_UNKNOWN, "read", "read bytes", "written", "changed", "changed bytes",
-                "undefined", STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED,
+                "undefined", "nowhere", STATE_GONE, STATE_FREED, "dangling", "end", "outside", STATE_LEAKED,
                 STATE_SPARE, "padding", "unused", "byte", "byte in hex"]
 
 

@@ -37,7 +37,8 @@ read nothing else. Its fields:
     ([offset, "hex bytes"] as they lie in memory), defined ([offset, one
     letter a byte: s set, n not set, u not known, f freed]), parts, names
     (references bound to it, each with the path of the part it names),
-    access (what the statement did to it), changed_bytes (where it changed,
+    access (what the statement did to it), allowed (what of that broke no
+    rule, where another access there did), changed_bytes (where it changed,
     the [start, end) ranges of the bytes whose value differs from the stop
     before), and for a heap block how, line, freed and owner;
   each part: path, offset, size, type, kind, state, changed, value, access;
@@ -880,6 +881,10 @@ class Builder:
             obj["access"] = merge_access(obj.get("access"), kind)
             if access.get("undefined"):
                 obj["undefined"] = True
+            else:
+                # What the statement did there as the language allows, drawn
+                # beside the rule it broke.
+                obj["allowed"] = merge_access(obj.get("allowed"), kind)
             for part in obj.get("parts", []):
                 start, end = part["offset"], part["offset"] + part["size"]
                 offset = access.get("offset", 0)

@@ -42,7 +42,7 @@ STYLE = """
     .where { font-size: 14px; fill: #57606a; }
     .note { font-size: 12px; fill: #57606a; }
     .note.undefined-text { fill: #cf222e; font-weight: bold; }
-    .value.undefined-value { fill: #cf222e; }
+    .undefined-value { fill: #cf222e; }
     .band-label { font-size: 13px; font-weight: bold; fill: #57606a; }
     .declaration { font-size: 13px; }
     .value { font-size: 14px; font-weight: bold; }
@@ -374,6 +374,9 @@ def sample(mark, css, x, y, out):
         out.append('  <rect x="%d" y="%d" width="24" height="12" rx="3" class="object"/>'
                    '<rect x="%d" y="%d" width="30" height="18" rx="5" class="%s ring"/>'
                    % (x, y, x - 3, y - 3, css))
+    elif mark == "nowhere":
+        out.append(box % (x, y, "pointer") + '<text x="%d" y="%d" text-anchor="middle" '
+                   'class="code small undefined-value">0</text>' % (x + 12, y + 10))
     elif mark == STATE_LEAKED:
         out.append(box % (x, y, "object leaked"))
     elif mark == "outside":
@@ -420,6 +423,8 @@ def state_marks(record):
                 marks.add(part["state"] if part["state"] != STATE_SET else "set")
                 if part["kind"] == "pointer" and part["state"] == STATE_SET:
                     marks.add("pointer")
+                if part.get("led_nowhere"):
+                    marks.add("nowhere")
                 target = part.get("target")
                 if part["state"] == STATE_SET and target:
                     if target["kind"] == "null":
@@ -566,8 +571,8 @@ def values(record, text=None):
     if uses_escapes(drawing.body) or uses_escapes(title_markup(record, width, drawing.lines)):
         marks.add("byte")
     if not draws_green(drawing.body):
-        # What was read is said in words only, as a pointer read to get to
-        # no object, a null one, whose box is ringed red.
+        # What was read is said in the lines under the title only, where
+        # no green ring or arrow shows it.
         marks.discard("read")
     legend_top = drawing.bottom + 16
     end_y = legend(marks, legend_top, width, [])
@@ -753,17 +758,20 @@ def ringed_slots(record, slots):
             kinds = [(part, part.get("access")) for part in obj["parts"] if part.get("access")]
             if not kinds:
                 continue
-            undefined = obj.get("undefined")
+            # A rule broken there is red, round what the statement did there
+            # as the language allows.
+            undefined = None
+            if obj.get("undefined"):
+                undefined = ("undefined",) + ((obj["allowed"],) if obj.get("allowed") else ())
             whole = slots.get((obj["id"], ""))
             if is_whole(obj) or len(kinds) == len(obj["parts"]):
                 if whole is not None:
-                    found.append((whole, "undefined" if undefined else
-                                  merged([kind for _, kind in kinds])))
+                    found.append((whole, undefined or merged([kind for _, kind in kinds])))
                 continue
             for part, access in kinds:
                 slot = slots.get((obj["id"], part["path"]))
                 if slot is not None:
-                    found.append((slot, "undefined" if undefined else access))
+                    found.append((slot, undefined or access))
     return found
 
 
@@ -775,9 +783,11 @@ def rings(ringed):
     """A ring round each box the statement read (green, dashed) or wrote
     (blue); red where it broke a rule there."""
     out = []
+    kinds = {"read": ["read"], "write": ["written"], "read-write": ["read", "written"]}
     for slot, access in ringed:
-        styles = {"read": ["read"], "write": ["written"], "read-write": ["read", "written"],
-                  "undefined": ["undefined"]}[access]
+        # A rule broken: red, outside the rings of what was allowed there.
+        styles = kinds[access] if isinstance(access, str) else \
+            sum((kinds[kind] for kind in access[1:]), []) + ["undefined"]
         for k, style in enumerate(styles):
             grow = RING + 3 * k
             out.append('  <rect x="%.1f" y="%d" width="%.1f" height="%d" rx="5" class="%s ring"/>'
@@ -823,7 +833,8 @@ def bytes_view(record, text=None):
     """The bytes of each object, in address order within each region, eight
     to a row, lowest address at the top."""
     marks = set(BYTES_MARKS.get(mark, mark) for mark in state_marks(record)
-                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside", "end"))
+                if mark not in ("read", "arrow", "dangling", "null", "pointer", "outside", "end",
+                                "nowhere"))
     shown = [obj for region in record["regions"] for obj in region["objects"]
              if not hidden_bytes(obj, region)]
     if not any(obj["state"] == STATE_FREED for obj in shown):
@@ -1133,12 +1144,16 @@ def byte_rings(first, end, address, y, touched):
         start = at
         while at < end and touched.get(at) == kind:
             at += 1
-        style = {"read": "read", "write": "written", "read-write": "written",
-                 "undefined": "undefined"}[kind]
-        out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="4" class="%s ring" '
-                   'data-bytes="0x%x %d"/>' % (GRID_X + (start - address) * BYTE - 1, y + 4,
-                                               (at - start) * BYTE + 2, BYTES_ROW - 8, style,
-                                               start, at - start))
+        # Bytes read and written: blue, and green round it.
+        styles = {"read": ["read"], "write": ["written"], "read-write": ["written", "read"],
+                  "undefined": ["undefined"]}[kind]
+        for k, style in enumerate(styles):
+            grow = 3 * k
+            out.append('  <rect x="%d" y="%d" width="%d" height="%d" rx="4" class="%s ring" '
+                       'data-bytes="0x%x %d"/>'
+                       % (GRID_X + (start - address) * BYTE - 1 - grow, y + 4 - grow,
+                          (at - start) * BYTE + 2 + 2 * grow, BYTES_ROW - 8 + 2 * grow, style,
+                          start, at - start))
     return out
 
 

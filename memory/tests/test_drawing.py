@@ -366,7 +366,9 @@ class Pictures(unittest.TestCase):
                 obj = next(obj for obj in drawn(record) if obj["id"] == box.object)
                 around = set(css for ring in picture.rings if ring.encloses(box)
                              for css in ring.classes if css != "ring")
-                expected = {"undefined"} if obj.get("undefined") else rings[box.access]
+                # Red round a rule broken, outside what was allowed there.
+                expected = rings[box.access] if not obj.get("undefined") else \
+                    {"undefined"} | rings.get(obj.get("allowed"), set())
                 self.assertEqual(around, expected, (name, record["title"], box.object))
                 seen |= expected
             for ring in picture.rings:
@@ -690,6 +692,9 @@ class Bytes(unittest.TestCase):
                if "undefined-value" in node.get("class", "").split() and
                "value" in node.get("class").split()]
         self.assertEqual([node.text for node in red], ["nullptr"])
+        self.assertIn("red value in a pointer", svg.values(record))
+        self.assertFalse(any("red value in a pointer" in svg.values(record)
+                             for _, record in every_stop()))
 
     def test_the_legend_says_yellow_only_where_a_value_or_a_byte_is_drawn_on_it(self):
         seen = set()
@@ -732,6 +737,13 @@ class Bytes(unittest.TestCase):
         self.assertEqual([touched[0x1000 + k] for k in range(14)],
                          ["undefined"] * 4 + ["read"] * 4 + ["write"] * 2 + ["read-write"] * 2 +
                          ["read"] * 2)
+        # Each run of bytes ringed as it was touched: read and written, both.
+        drawn = [(re.search(r'class="([a-z ]+) ring"', line).group(1),
+                  re.search(r'data-bytes="([^"]+)"', line).group(1))
+                 for line in svg.byte_rings(0x1000, 0x1010, 0x1000, 0, touched)]
+        self.assertEqual(drawn, [("undefined", "0x1000 4"), ("read", "0x1004 4"),
+                                 ("written", "0x1008 2"), ("written", "0x100a 2"),
+                                 ("read", "0x100a 2"), ("read", "0x100c 2")])
 
     def test_each_objects_bytes_are_in_a_box_of_its_state(self):
         for name, record in every_stop():

@@ -41,9 +41,12 @@ class Looks(unittest.TestCase):
         for name, colour in svg.MARKERS:
             if colour in colours:
                 self.assertTrue(name.startswith(colours[colour]), name)
-        self.assertEqual([name for name, found in list(looks.STATES.items()) +
-                          list(looks.MARKS.items()) if re.search(r"\bred\b", found.legend)],
-                         ["undefined"])
+        # The legends that say red: the rule broken, and a pointer's value
+        # gone through against one, each drawn in a class of undefined.
+        red = [(name, found.css) for name, found in list(looks.STATES.items()) +
+               list(looks.MARKS.items()) if re.search(r"\bred\b", found.legend)]
+        self.assertEqual([name for name, _ in red], ["undefined", "nowhere"])
+        self.assertTrue(all(css.startswith("undefined") for _, css in red), red)
 
     def test_what_a_box_in_each_state_shows_and_whether_an_arrow_leaves_it(self):
         # A box shows no value where the bytes hold none the program gave,
