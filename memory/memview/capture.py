@@ -90,50 +90,67 @@ def run_side_by_side(session, on_stop, stop_limit, records=lambda: 0):
                 lead.end = {"kind": "limit", "stops": records(), "why": session.enough}
                 break
             outcome = stepper.step()
-            if outcome == "cut":
-                lead.end = {"kind": "cut", "seconds": session.step_seconds, "line": a["line"]}
-                # Memory as it is at the cut, in the middle of the line.
-                end_snapshot = lead.snapshot()
-                if not end_snapshot["frames"]:
-                    end_snapshot = None
-                break
-            if outcome == "ended":
-                lead.end["line"] = a["line"]
-                if lead.end["kind"] == "signal":
-                    # Stopped where the signal came: its memory can still be read.
-                    end_snapshot = lead.snapshot()
-                    if end_snapshot["frames"]:
-                        lead.end["line"] = end_snapshot["frames"][0]["line"]
+            if outcome in ("cut", "ended"):
+                end_snapshot = ended_at(session, lead, outcome, a)
                 break
             session.targets.append(stepper.target)
             if following and follower.follow(stepper.target) is not None:
                 session.kill(copy)
                 following = False
         if lead.end is None:
-            # The rest of the run, with nothing more to read of it: main's
-            # return, what runs at exit, and the exit.
-            lead.select()
-            for breakpoint in lead.breakpoints + list(session.points.values()):
-                if breakpoint.is_valid():
-                    breakpoint.enabled = False
-            outcome = stepper.bounded("continue")
-            while outcome == "signal":
-                outcome = stepper.bounded("continue")
-            lead.end = lead.end or {"kind": "stopped"}
-            if returned and lead.end.get("kind") == "exited":
-                lead.end["after_main"] = True
+            run_to_exit(session, lead, stepper, returned)
         rest = lead.wrote() + lead.decoder.decode(b"", final=True)
         with open(lead.output + ".stderr", "rb") as error:
             errors = texts.decoded(error.read())
         return lead.end, rest, errors, end_snapshot
     finally:
-        stdin.stop()
-        for run in (lead, copy):
-            session.kill(run)
-            for breakpoint in run.breakpoints:
-                if breakpoint.is_valid():
-                    breakpoint.delete()
-        for breakpoint in session.points.values():
+        put_back(session, stdin, (lead, copy), work)
+
+
+def ended_at(session, lead, outcome, at):
+    """Says in lead.end how the step from the stop at ended the run, cut
+    or ended, and gives the memory where it ended, where it can still be
+    read, or None."""
+    if outcome == "cut":
+        lead.end = {"kind": "cut", "seconds": session.step_seconds, "line": at["line"]}
+        # Memory as it is at the cut, in the middle of the line.
+        snapshot = lead.snapshot()
+        return snapshot if snapshot["frames"] else None
+    lead.end["line"] = at["line"]
+    if lead.end["kind"] != "signal":
+        return None
+    # Stopped where the signal came: its memory can still be read.
+    snapshot = lead.snapshot()
+    if snapshot["frames"]:
+        lead.end["line"] = snapshot["frames"][0]["line"]
+    return snapshot
+
+
+def run_to_exit(session, lead, stepper, returned):
+    """The rest of the run, with nothing more to read of it: main's return,
+    what runs at exit, and the exit, said in lead.end."""
+    lead.select()
+    for breakpoint in lead.breakpoints + list(session.points.values()):
+        if breakpoint.is_valid():
+            breakpoint.enabled = False
+    outcome = stepper.bounded("continue")
+    while outcome == "signal":
+        outcome = stepper.bounded("continue")
+    lead.end = lead.end or {"kind": "stopped"}
+    if returned and lead.end.get("kind") == "exited":
+        lead.end["after_main"] = True
+
+
+def put_back(session, stdin, runs, work):
+    """Ends the runs and their breakpoints, the standard input handed to
+    them and their files, and enables again the breakpoints set aside."""
+    stdin.stop()
+    for run in runs:
+        session.kill(run)
+        for breakpoint in run.breakpoints:
             if breakpoint.is_valid():
-                breakpoint.enabled = True
-        shutil.rmtree(work, ignore_errors=True)
+                breakpoint.delete()
+    for breakpoint in session.points.values():
+        if breakpoint.is_valid():
+            breakpoint.enabled = True
+    shutil.rmtree(work, ignore_errors=True)
