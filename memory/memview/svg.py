@@ -138,15 +138,20 @@ def describe(record):
         text += " %s returned%s." % (returned["function"], " " + returned["value"]
                                      if returned.get("value") is not None else "")
     if record.get("wrote"):
-        wrote = texts.quoted(record["wrote"])
-        if len(wrote) > LONGEST_WROTE:
-            # Not all of it: the page shows it whole once, under the picture.
-            head = texts.clip(record["wrote"], LONGEST_WROTE)
-            wrote = "%d bytes, which begin %s" % (
-                len(texts.encoded(record["wrote"])),
-                texts.quoted(head[:-1] if head != record["wrote"] else head))
-        text += " The program printed %s." % wrote
+        text += " The program printed %s." % printed(record["wrote"])
     return text
+
+
+def printed(wrote):
+    """What the program wrote, quoted as C++ writes it, or where it is
+    long, its length and how it begins: the page shows it whole once,
+    under the picture."""
+    quoted = texts.quoted(wrote)
+    if len(quoted) <= LONGEST_WROTE:
+        return quoted
+    head = texts.clip(wrote, LONGEST_WROTE)
+    return "%d bytes, which begin %s" % (len(texts.encoded(wrote)),
+                                         texts.quoted(head[:-1] if head != wrote else head))
 
 
 def describe_object(obj):
@@ -284,7 +289,7 @@ def title_lines(record):
         lines.append(("%s returned%s" % (returned["function"], " " + returned["value"]
                                          if returned.get("value") is not None else ""), "note"))
     if record.get("wrote"):
-        lines.append(("printed " + texts.quoted(record["wrote"]), "note"))
+        lines.append(("printed " + printed(record["wrote"]), "note"))
     lines.extend((note, "note") for note in record.get("notes", []))
     return lines
 

@@ -879,6 +879,16 @@ class Tables(unittest.TestCase):
         frames = table.table(stop(records_of("frames"), "after line 20: int k = add_one(i);"))
         self.assertIn("  add_one returned 21", frames)
 
+    def test_a_picture_says_a_long_output_by_its_length_and_how_it_begins(self):
+        record = with_every_byte(stop(records_of("pointers"),
+                                      "after line 26: cout << *ptr1 << endl;"))
+        size = len(record["wrote"].encode("utf-8", "surrogateescape"))
+        for picture in (svg.values(record), svg.bytes_view(record)):
+            said = [text for _, text in Picture(picture).notes() if text.startswith("printed")]
+            self.assertEqual(len(said), 1, said)
+            self.assertTrue(said[0].startswith("printed %d bytes, which begin " % size), said)
+            self.assertLessEqual(len(said[0]), 260, said)
+
     def test_no_byte_of_the_run_reaches_the_terminal_raw_and_what_it_wrote_is_a_literal(self):
         record = stop(records_of("pointers"), "after line 26: cout << *ptr1 << endl;")
         text = table.table(with_every_byte(record))
