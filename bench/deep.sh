@@ -20,6 +20,8 @@ revisions=("$@")
 for tool in gdb g++ /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "deep.sh: $tool is not installed" >&2; exit 1; }
 done
+# shellcheck source=bench/views.bash
+. "$top/bench/views.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,20 +29,11 @@ printf '%s\n' 'int down(int n) {' '  char pad[256];' '  pad[0] = (char)n;' \
   '  return down(n + 1) + pad[0];' '}' '' 'int main() { return down(0); }' >"$work/deep.cpp"
 g++ -std=c++17 -O0 -g -o "$work/deep" "$work/deep.cpp"
 
-# A number with its thousands grouped, as the other tables have them.
-grouped() {
-  sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"$1"
-}
 
 echo "| revision | time (s) | gdb's peak memory (MB) | stops drawn | written (MB) |"
 echo "|---|--:|--:|--:|--:|"
 for revision in "${revisions[@]}"; do
-  view=$top/memory/view.py
-  if [[ $revision != checkout ]]; then
-    mkdir -p "$work/$revision"
-    git -C "$top" archive "$revision" memory | tar -x -C "$work/$revision"
-    view=$work/$revision/memory/view.py
-  fi
+  view=$(view_of "$top" "$revision" "$work")
   pictures=$work/pictures
   rm -rf "$pictures"
   # The program ends by a signal, and the view says so with status 0.

@@ -20,6 +20,8 @@ revisions=("$@")
 for tool in gdb g++; do
   command -v "$tool" >/dev/null || { echo "page_size.sh: $tool is not installed" >&2; exit 1; }
 done
+# shellcheck source=bench/views.bash
+. "$top/bench/views.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,10 +35,6 @@ program() {
   printf '%s\n' '  return n;' '}'
 }
 
-# A number with its thousands grouped, as the other tables have them.
-grouped() {
-  sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"$1"
-}
 
 sizes=($((1 << 20)) 0)
 for size in "${sizes[@]}"; do
@@ -47,12 +45,7 @@ done
 echo "| revision | output (bytes) | stops | page (bytes) | largest picture (bytes) | all the pictures (bytes) |"
 echo "|---|--:|--:|--:|--:|--:|"
 for revision in "${revisions[@]}"; do
-  view=$top/memory/view.py
-  if [[ $revision != checkout ]]; then
-    mkdir -p "$work/$revision"
-    git -C "$top" archive "$revision" memory | tar -x -C "$work/$revision"
-    view=$work/$revision/memory/view.py
-  fi
+  view=$(view_of "$top" "$revision" "$work")
   for size in "${sizes[@]}"; do
     pictures=$work/pictures
     rm -rf "$pictures"
