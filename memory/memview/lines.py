@@ -75,7 +75,9 @@ def sections(executable, wanted):
     return found
 
 
-def uleb(data, at):
+def leb128(data, at, signed=False):
+    """The LEB128 number in data at `at`, seven bits a byte, lowest first,
+    and where the next begins."""
     value = shift = 0
     while True:
         byte = data[at]
@@ -83,20 +85,17 @@ def uleb(data, at):
         value |= (byte & 0x7f) << shift
         shift += 7
         if byte < 0x80:
+            if signed and byte & 0x40:
+                value -= 1 << shift
             return value, at
+
+
+def uleb(data, at):
+    return leb128(data, at)
 
 
 def sleb(data, at):
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7f) << shift
-        shift += 7
-        if byte < 0x80:
-            if byte & 0x40:
-                value -= 1 << shift
-            return value, at
+    return leb128(data, at, signed=True)
 
 
 def rows_of(debug_line):
