@@ -100,6 +100,18 @@ class Reading(unittest.TestCase):
         self.assertEqual(table.function_rows(start, end, []), [])
 
 
+    def test_a_leb128_number_signed_or_not_as_dwarf_writes_it(self):
+        # The examples of the DWARF standard, with the byte after each.
+        unsigned = [(b"\x02", 2), (b"\x7f", 127), (b"\x80\x01", 128), (b"\x81\x01", 129),
+                    (b"\x82\x01", 130), (b"\xb9\x64", 12857)]
+        signed = [(b"\x02", 2), (b"\x7e", -2), (b"\xff\x00", 127), (b"\x81\x7f", -127),
+                  (b"\x80\x01", 128), (b"\x80\x7f", -128)]
+        for data, value in unsigned:
+            self.assertEqual(lines.uleb(data + b"\x05", 0), (value, len(data)), data)
+        for data, value in signed:
+            self.assertEqual(lines.sleb(data + b"\x05", 0), (value, len(data)), data)
+
+
 class Parts(unittest.TestCase):
     def test_a_column_is_in_the_part_of_the_head_written_there(self):
         loop = head("one_line_loop", 15)
