@@ -197,10 +197,14 @@ def check_pictures(directory):
             if first[1:2] != [(escapes(0, 8), True)]:
                 fault("%s: the title's first escapes are %r" % (name, first[1:2]))
         if title.startswith(WRITE_STOP) and not name.endswith("-bytes.svg"):
+            # What it wrote, whole or, longer than the picture says, its
+            # length and how it begins.
             said = [svg_runs(line) for line in lines
-                    if "".join(line.itertext()).startswith("printed \"")]
-            if not said or said[0][:2] != [('printed "', False),
-                                           (escapes(0, 0x1f), True)]:
+                    if re.match(r'printed ("|[0-9]+ bytes, which begin ")',
+                                "".join(line.itertext()))]
+            if not said or not re.fullmatch(r'printed ("|[0-9]+ bytes, which begin ")',
+                                            said[0][0][0]) or said[0][0][1] or \
+                    said[0][1:2] != [(escapes(0, 0x1f), True)]:
                 fault("%s: what the statement wrote reads %r" % (name, said[:1]))
         if not name.endswith("-bytes.svg"):
             for line in lines:
