@@ -311,10 +311,10 @@ def broken_by(event, access, via, instance, item, context, freed_now, known, sub
         return None
     if address == start + size and targets.is_array(origin_item):
         where = "one past the end of %s" % name
-        if item is not None and item is not origin_item and access["name"]:
+        if item is not None and item is not origin_item:
             # The bytes there are another object's: what the read got.
-            where += ", where %s %s," % (access["name"], "was" if item.get("state") in
-                                        ("gone", "freed") else "is")
+            where += ", where %s %s," % (targets.whole_name(item, context.here),
+                                        "was" if item.get("state") in ("gone", "freed") else "is")
     elif start <= address < start + size:
         return rule(RULE_OUTSIDE, "%s %d bytes through %s at %s, which has %d from there"
                     % (verb, event["size"], pointer, access["name"] or name,

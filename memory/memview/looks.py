@@ -81,9 +81,10 @@ MARKS = {
     "undefined": Look("undefined", "red: what the language does not allow, undefined "
                                    "behaviour; of a run that does it, the language promises "
                                    "nothing, not even of what ran before"),
-    "nowhere": Look("undefined-value", "red value in a pointer's box: the statement went "
-                                       "through the pointer to no object, which the "
-                                       "language does not allow"),
+    "nowhere": Look("undefined-value", "red value in a pointer's box, as a red nullptr: the "
+                                       "statement went through the pointer to an address "
+                                       "where no object is drawn, which the language does "
+                                       "not allow"),
     "not set bytes": Look("not-set", "hatched, faint bytes: not set; they hold whatever was there, "
                                      "which can be anything"),
     "undeclared bytes": Look("undeclared", "dotted box: memory the frame keeps for a variable "

@@ -224,14 +224,22 @@ def undefined_lines(record):
             lines.append(text)
         if found.get("seen"):
             lines.append(found["seen"])
-        elif found.get("seen_by") == [] and NOT_SEEN not in lines:
+        elif found.get("seen_by") == [] and not_seen(found) not in lines:
             # A reader who checks the view against the tools is told why
             # they are silent.
-            lines.append(NOT_SEEN)
+            lines.append(not_seen(found))
     return lines
 
 
 NOT_SEEN = "neither AddressSanitizer nor memcheck reports this one"
+
+
+def not_seen(found):
+    """What the view says of a rule that neither tool reports: for a
+    pointer made outside an array, which tool may."""
+    if found.get("rule") == "arithmetic":
+        return NOT_SEEN + "; clang++'s -fsanitize=undefined does where the array is named"
+    return NOT_SEEN
 
 
 # Shared pieces of a card.
@@ -277,7 +285,7 @@ def title_lines(record):
     """The lines under the stop's title, each (text, css): what the
     statement did and broke, what was called and returned, what it wrote,
     and the notes."""
-    lines = [(line, "note" if line == NOT_SEEN else "note undefined-text")
+    lines = [(line, "note" if line.startswith(NOT_SEEN) else "note undefined-text")
              for line in undefined_lines(record)]
     if record.get("called"):
         # What follows is what the call did in passing its arguments.

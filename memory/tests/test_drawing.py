@@ -395,6 +395,9 @@ class Pictures(unittest.TestCase):
             silent = any(found.get("seen_by") == [] for found in record["undefined"])
             self.assertEqual("neither AddressSanitizer nor memcheck reports this one" in said,
                              silent, (name, record["title"]))
+            made = any(found["rule"] == "arithmetic" for found in record["undefined"])
+            self.assertEqual("clang++'s -fsanitize=undefined does where the array is named"
+                             in said, made, (name, record["title"]))
             # What a reader who cannot see the picture is told: each rule too.
             description = "".join(picture.root.find(SVG + "desc").itertext()).lower()
             for found in record["undefined"]:
